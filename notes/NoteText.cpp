@@ -6,22 +6,16 @@ namespace {
 const QString NoteScheme = QStringLiteral("fusen:");
 const QString CrLf = QStringLiteral("\r\n");
 
-// UTF-8 length of the character starting at i, and how many code units it takes.
-int utf8Length(const QString& s, int i, int* units)
-{
-    const char16_t c = s.at(i).unicode();
-    *units = 1;
-    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-        *units = 2;
-        return 4;
-    }
-    if (c < 0x80)
-        return 1;
-    if (c < 0x800)
-        return 2;
-    return 3; // the rest of the BMP, and a lone surrogate as its replacement
-}
 } // namespace
+
+int DoubleByteLength(char32_t ucs)
+{
+    if (ucs < 0x80)
+        return 1;
+    if (ucs >= 0xFF61 && ucs <= 0xFF9F) // half-width katakana
+        return 1;
+    return 2;
+}
 
 QStringList BodyLines(const QString& text)
 {
@@ -43,17 +37,20 @@ int TitleCutChars(const QString& line, int maxChars)
     return cut;
 }
 
-int TitleCutUtf8(const QString& line, int maxBytes)
+int TitleCutDoubleByte(const QString& line, int maxBytes)
 {
     int bytes = 0;
     int i = 0;
     while (i < line.size()) {
-        int units = 1;
-        const int n = utf8Length(line, i, &units);
+        const char16_t c = line.at(i).unicode();
+        const bool pair =
+            QChar::isHighSurrogate(c) && i + 1 < line.size() && line.at(i + 1).isLowSurrogate();
+        const int n = DoubleByteLength(pair ? QChar::surrogateToUcs4(c, line.at(i + 1).unicode())
+                                            : char32_t{c});
         if (bytes + n > maxBytes)
             break;
         bytes += n;
-        i += units;
+        i += pair ? 2 : 1;
     }
     return i;
 }
@@ -67,7 +64,7 @@ TTitleMemo SplitEditBody(const QString& body)
     if (lines.isEmpty())
         return out;
     const QString first = lines.first();
-    const int cut = TitleCutUtf8(first);
+    const int cut = TitleCutDoubleByte(first);
     out.title = first.left(cut);
     if (cut >= first.size())
         lines.removeFirst();

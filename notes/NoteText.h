@@ -16,7 +16,8 @@
 // The most UTF-16 code units a body may hold when edit mode ends.
 constexpr int MaxBodyLength = 10240;
 // Leaving edit mode cuts the title after this many UTF-16 code units; saving
-// in edit mode cuts it after this many bytes of its UTF-8 form.
+// in edit mode cuts it after this many bytes of its double-byte form, the
+// measure the stored titles have always kept (40 kanji, 80 ASCII letters).
 constexpr int MaxTitleChars = 80;
 constexpr int MaxTitleBytes = 80;
 
@@ -28,10 +29,13 @@ QStringList BodyLines(const QString& text);
 // Where to cut a first line so that the title keeps at most maxChars UTF-16
 // code units, never separating the two halves of a surrogate pair.
 int TitleCutChars(const QString& line, int maxChars = MaxTitleChars);
-// Where to cut a first line so that the title's UTF-8 form keeps at most
-// maxBytes bytes. A character that would straddle the limit goes whole to the
-// remainder.
-int TitleCutUtf8(const QString& line, int maxBytes = MaxTitleBytes);
+// Bytes of a character in the double-byte form: one for ASCII and half-width
+// katakana, two for everything else (a surrogate pair is one character).
+int DoubleByteLength(char32_t ucs);
+// Where to cut a first line so that the title's double-byte form keeps at
+// most maxBytes bytes. A character that would straddle the limit goes whole
+// to the remainder.
+int TitleCutDoubleByte(const QString& line, int maxBytes = MaxTitleBytes);
 
 // TITLE and MEMO of a note saved while its body holds the title as its first
 // line (edit mode). MEMO is in the stored form: every line followed by CR LF.

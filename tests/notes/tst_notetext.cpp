@@ -88,17 +88,31 @@ void TestNoteText::editModeSplit_data()
         << rep(QStringLiteral("x"), 100) + QStringLiteral("\nsecond")
         << rep(QStringLiteral("x"), 80)
         << rep(QStringLiteral("x"), 20) + Crlf + QStringLiteral("second") + Crlf;
-    // UTF-8 takes three bytes per kana: 26 fit in 80 bytes (78), the 27th
-    // would straddle byte 80 and goes whole to the memo.
-    QTest::newRow("Japanese first line cut at a character boundary")
-        << rep(QStringLiteral("あ"), 30) + QStringLiteral("\n本文") << rep(QStringLiteral("あ"), 26)
-        << rep(QStringLiteral("あ"), 4) + Crlf + QStringLiteral("本文") + Crlf;
+    // Stored titles count two bytes for a kanji or kana and one for ASCII
+    // and half-width katakana: 40 kanji fill the 80 bytes.
+    QTest::newRow("kanji first line: 40 in the title")
+        << rep(QStringLiteral("漢"), 50) + QStringLiteral("\n本文") << rep(QStringLiteral("漢"), 40)
+        << rep(QStringLiteral("漢"), 10) + Crlf + QStringLiteral("本文") + Crlf;
     QTest::newRow("kana ending exactly at byte 80")
-        << QStringLiteral("ab") + rep(QStringLiteral("あ"), 27)
-        << QStringLiteral("ab") + rep(QStringLiteral("あ"), 26) << QStringLiteral("あ") + Crlf;
-    QTest::newRow("four-byte character straddling byte 80")
-        << rep(QStringLiteral("a"), 78) + QStringLiteral("😀b") << rep(QStringLiteral("a"), 78)
+        << QStringLiteral("ab") + rep(QStringLiteral("あ"), 40)
+        << QStringLiteral("ab") + rep(QStringLiteral("あ"), 39) << QStringLiteral("あ") + Crlf;
+    QTest::newRow("a kanji straddling byte 80 goes whole to the memo")
+        << QStringLiteral("a") + rep(QStringLiteral("あ"), 40) << QStringLiteral("a") + rep(QStringLiteral("あ"), 39)
+        << QStringLiteral("あ") + Crlf;
+    QTest::newRow("half-width katakana take one byte each")
+        << rep(QStringLiteral("ｱ"), 85) << rep(QStringLiteral("ｱ"), 80)
+        << rep(QStringLiteral("ｱ"), 5) + Crlf;
+    QTest::newRow("mixed ASCII and kanji")
+        << rep(QStringLiteral("a漢"), 30) << rep(QStringLiteral("a漢"), 26) + QStringLiteral("a")
+        << QStringLiteral("漢") + rep(QStringLiteral("a漢"), 3) + Crlf;
+    QTest::newRow("full-width letters take two bytes")
+        << rep(QStringLiteral("Ａ"), 41) << rep(QStringLiteral("Ａ"), 40) << QStringLiteral("Ａ") + Crlf;
+    QTest::newRow("a surrogate pair straddling byte 80")
+        << rep(QStringLiteral("a"), 79) + QStringLiteral("😀b") << rep(QStringLiteral("a"), 79)
         << QStringLiteral("😀b") + Crlf;
+    QTest::newRow("a surrogate pair ending at byte 80 stays in the title")
+        << rep(QStringLiteral("a"), 78) + QStringLiteral("😀b") << rep(QStringLiteral("a"), 78) + QStringLiteral("😀")
+        << QStringLiteral("b") + Crlf;
     QTest::newRow("Japanese title that fits")
         << QStringLiteral("買い物\n牛乳\n卵") << QStringLiteral("買い物")
         << QStringLiteral("牛乳") + Crlf + QStringLiteral("卵") + Crlf;
@@ -112,7 +126,10 @@ void TestNoteText::editModeSplit()
     const TTitleMemo tm = SplitEditBody(body);
     QCOMPARE(tm.title, title);
     QCOMPARE(tm.memo, memo);
-    QVERIFY(tm.title.toUtf8().size() <= MaxTitleBytes);
+    int bytes = 0;
+    for (const char32_t ucs : tm.title.toUcs4())
+        bytes += DoubleByteLength(ucs);
+    QVERIFY(bytes <= MaxTitleBytes);
 }
 
 void TestNoteText::editModeSplitKeepsAnOversizedBody()
