@@ -168,6 +168,12 @@ void TMainForm::DiscardNote(int32_t id)
         FDesktop->DiscardNote(id);
 }
 
+void TMainForm::SetNoteCompleted(int32_t id, bool completed)
+{
+    if (FDesktop)
+        FDesktop->SetNoteCompleted(id, completed);
+}
+
 void TMainForm::CloseAllNotes()
 {
     if (FDesktop)

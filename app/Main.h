@@ -60,6 +60,7 @@ public:
     // TListHost
     void OpenNoteByKey(int32_t id) override;
     void DiscardNote(int32_t id) override;
+    void SetNoteCompleted(int32_t id, bool completed) override;
     QTimer& timer() override { return TimerM; }
     TSettings& settings() override { return FSettings; }
     const TSettings& settings() const { return FSettings; }
