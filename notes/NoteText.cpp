@@ -1,5 +1,6 @@
 #include "NoteText.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -98,6 +99,58 @@ QString BodyTooLargeMessage(int length)
     return QStringLiteral("テキストサイズが大きすぎます(") + QString::number(length) +
            QStringLiteral(")\n\r保存可能なサイズは ") + QString::number(MaxBodyLength) +
            QStringLiteral(" 文字です");
+}
+
+int ViewBodyLimit(const QString& title)
+{
+    return std::max(0, MaxBodyLength - static_cast<int>(title.size()) - 1);
+}
+
+int FitInsertion(const QString& insert, int length, int replaced, int limit)
+{
+    const int room = limit - (length - replaced);
+    if (room <= 0)
+        return 0;
+    if (insert.size() <= room)
+        return static_cast<int>(insert.size());
+    int keep = room;
+    if (insert.at(keep - 1).isHighSurrogate() && insert.at(keep).isLowSurrogate())
+        --keep;
+    return keep;
+}
+
+TSearchAppend FitSearchResults(const QString& body, const QList<QPair<int32_t, QString>>& rows,
+                               int limit)
+{
+    TSearchAppend out;
+    // A cut line would be a link to some other note: lines go whole or not at all.
+    bool needBreak = !body.isEmpty() && !body.endsWith(u'\n');
+    qsizetype length = body.size();
+    for (const auto& row : rows) {
+        const QString line =
+            (needBreak ? QStringLiteral("\n") : QString()) + SearchResultLine(row.first, row.second);
+        if (length + line.size() > limit) {
+            out.skipped = static_cast<int>(rows.size()) - out.added;
+            break;
+        }
+        out.text += line;
+        length += line.size();
+        needBreak = true;
+        ++out.added;
+    }
+    return out;
+}
+
+QString PasteCutMessage(int leftOut)
+{
+    return QStringLiteral("テキストサイズが大きすぎます\r\n入りきらない ") +
+           QString::number(leftOut) + QStringLiteral(" 文字は貼り付けませんでした");
+}
+
+QString SearchCutMessage(int skipped)
+{
+    return QStringLiteral("テキストサイズが大きすぎます\r\n入りきらない ") +
+           QString::number(skipped) + QStringLiteral(" 件の検索結果は追加しませんでした");
 }
 
 QString ToStoredText(const QString& body)

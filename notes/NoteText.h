@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -58,6 +59,29 @@ TLeaveSplit SplitLeaveEdit(const QString& body);
 
 // The message for a body over MaxBodyLength when edit mode ends.
 QString BodyTooLargeMessage(int length);
+
+// The body's limit in view mode: the title goes back in front of the memo,
+// with a line break, when editing starts, and the whole must still be able
+// to leave edit mode.
+int ViewBodyLimit(const QString& title);
+// How many leading UTF-16 code units of insert fit into a text of length
+// units whose replaced units give way to it, so that the text keeps at most
+// limit units; never ends between the two halves of a surrogate pair. A
+// text already over the limit takes nothing more than what it gives up.
+int FitInsertion(const QString& insert, int length, int replaced, int limit);
+// The search result lines to append to body: whole lines only, as many as
+// fit within limit, each on a line of its own.
+struct TSearchAppend
+{
+    QString text;
+    int added = 0;
+    int skipped = 0;
+};
+TSearchAppend FitSearchResults(const QString& body, const QList<QPair<int32_t, QString>>& rows,
+                               int limit);
+// What the user is told when a paste or the search results did not fit.
+QString PasteCutMessage(int leftOut);
+QString SearchCutMessage(int skipped);
 
 // Line breaks between the body ("\n") and the database (CR LF).
 QString ToStoredText(const QString& body);

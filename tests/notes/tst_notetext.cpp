@@ -14,6 +14,11 @@ private Q_SLOTS:
     void editModeSplit_data();
     void editModeSplit();
     void editModeSplitKeepsAnOversizedBody();
+    void fitInsertion_data();
+    void fitInsertion();
+    void viewBodyLimit();
+    void fitSearchResults_data();
+    void fitSearchResults();
     void leaveEditSplit_data();
     void leaveEditSplit();
     void sizeMessage();
@@ -139,6 +144,91 @@ void TestNoteText::editModeSplitKeepsAnOversizedBody()
     const TTitleMemo tm = SplitEditBody(QStringLiteral("Title\n") + rest);
     QCOMPARE(tm.title, QStringLiteral("Title"));
     QCOMPARE(tm.memo, rest + Crlf);
+}
+
+void TestNoteText::fitInsertion_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("replaced");
+    QTest::addColumn<int>("keep");
+
+    QTest::newRow("room for all") << QStringLiteral("abc") << 100 << 0 << 3;
+    QTest::newRow("exactly up to the limit") << QStringLiteral("abc") << MaxBodyLength - 3 << 0 << 3;
+    QTest::newRow("cut to what fits") << QStringLiteral("abcdef") << MaxBodyLength - 2 << 0 << 2;
+    QTest::newRow("at the limit nothing") << QStringLiteral("a") << MaxBodyLength << 0 << 0;
+    QTest::newRow("a selection gives way") << QStringLiteral("abc") << MaxBodyLength << 2 << 2;
+    QTest::newRow("a surrogate pair is not split")
+        << QStringLiteral("ab😀c") << MaxBodyLength - 3 << 0 << 2;
+    QTest::newRow("a surrogate pair that fits whole")
+        << QStringLiteral("ab😀c") << MaxBodyLength - 4 << 0 << 4;
+    QTest::newRow("no room for a lone pair") << QStringLiteral("😀") << MaxBodyLength - 1 << 0 << 0;
+    QTest::newRow("a text already over the limit takes nothing")
+        << QStringLiteral("ab") << MaxBodyLength + 5 << 3 << 0;
+    QTest::newRow("over the limit, a larger selection gives way")
+        << QStringLiteral("ab") << MaxBodyLength + 5 << 7 << 2;
+}
+
+void TestNoteText::fitInsertion()
+{
+    QFETCH(QString, insert);
+    QFETCH(int, length);
+    QFETCH(int, replaced);
+    QFETCH(int, keep);
+    QCOMPARE(FitInsertion(insert, length, replaced, MaxBodyLength), keep);
+}
+
+void TestNoteText::viewBodyLimit()
+{
+    // Title, line break and memo together may leave edit mode.
+    QCOMPARE(ViewBodyLimit(QString()), MaxBodyLength - 1);
+    QCOMPARE(ViewBodyLimit(QStringLiteral("買い物")), MaxBodyLength - 4);
+    const QString title = QStringLiteral("x").repeated(80);
+    QCOMPARE(title.size() + 1 + ViewBodyLimit(title), MaxBodyLength);
+}
+
+void TestNoteText::fitSearchResults_data()
+{
+    using Rows = QList<QPair<int32_t, QString>>;
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("skipped");
+
+    const Rows two{{12, QStringLiteral("牛乳")}, {345, QStringLiteral("会議")}};
+    // "fusen:12 \"牛乳\"" is 13 code units, "fusen:345 \"会議\"" 14.
+    QTest::newRow("all fit, each on its own line")
+        << QStringLiteral("memo") << two << 100
+        << QStringLiteral("\nfusen:12 \"牛乳\"\nfusen:345 \"会議\"") << 0;
+    QTest::newRow("a body ending in a break takes the first line directly")
+        << QStringLiteral("memo\n") << two << 100
+        << QStringLiteral("fusen:12 \"牛乳\"\nfusen:345 \"会議\"") << 0;
+    QTest::newRow("the second line would pass the limit")
+        << QStringLiteral("memo") << two << 4 + 14 + 14
+        << QStringLiteral("\nfusen:12 \"牛乳\"") << 1;
+    QTest::newRow("exactly up to the limit")
+        << QStringLiteral("memo") << two << 4 + 14 + 15
+        << QStringLiteral("\nfusen:12 \"牛乳\"\nfusen:345 \"会議\"") << 0;
+    QTest::newRow("no line is cut, even with room for part of it")
+        << QStringLiteral("memo") << two << 4 + 10 << QString() << 2;
+    QTest::newRow("an empty body") << QString() << Rows{{7, QStringLiteral("a")}} << 100
+                                   << QStringLiteral("fusen:7 \"a\"") << 0;
+}
+
+void TestNoteText::fitSearchResults()
+{
+    using Rows = QList<QPair<int32_t, QString>>;
+    QFETCH(QString, body);
+    QFETCH(Rows, rows);
+    QFETCH(int, limit);
+    QFETCH(QString, text);
+    QFETCH(int, skipped);
+    const TSearchAppend add = FitSearchResults(body, rows, limit);
+    QCOMPARE(add.text, text);
+    QCOMPARE(add.skipped, skipped);
+    QCOMPARE(add.added + add.skipped, rows.size());
+    QVERIFY(body.size() + add.text.size() <= limit);
 }
 
 void TestNoteText::leaveEditSplit_data()
