@@ -70,7 +70,7 @@ void TMainForm::BuildTrayMenu()
     PopupMenu.addSeparator();
     popShowGrid = PopupMenu.addAction(QStringLiteral("一覧・検索"));
     PopupMenu.setDefaultAction(popShowGrid);
-    popGroup = PopupMenu.addMenu(QStringLiteral("グループフィルタ"))->menuAction();
+    popGroup = PopupMenu.addAction(QStringLiteral("グループフィルタ"));
     popOptions = PopupMenu.addAction(QStringLiteral("オプション･･･"));
     N1 = PopupMenu.addAction(QStringLiteral("バックアップ"));
     popAbout = PopupMenu.addAction(QStringLiteral("バージョン情報"));
@@ -83,12 +83,7 @@ void TMainForm::BuildTrayMenu()
     connect(popReload, &QAction::triggered, this, &TMainForm::actReloadExecute);
     connect(popShowGrid, &QAction::triggered, this, &TMainForm::actShowGridExecute);
     connect(popOptions, &QAction::triggered, this, &TMainForm::actOptionsExecute);
-    QMenu* groupMenu = popGroup->menu();
-    connect(groupMenu, &QMenu::aboutToShow, this, [this, groupMenu] {
-        groupMenu->clear();
-        if (FDesktop)
-            FillGroupFilterMenu(*groupMenu, *this);
-    });
+    connect(popGroup, &QAction::triggered, this, &TMainForm::acrGroupFilterExecute);
     connect(N1, &QAction::triggered, this, &TMainForm::actBackupExecute);
     connect(popExit, &QAction::triggered, this, &TMainForm::actExitExecute);
 }

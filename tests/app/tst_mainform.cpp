@@ -4,9 +4,11 @@
 #include "platform/ProgramFolder.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
+#include "types/GroupFilter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void closeHidesExitEnds();
     void exitWaitsForRunningWorker();
     void sessionEndSkipsBackupAndExpiry();
+    void trayGroupFilterIsTheCommand();
 };
 
 void TestMainForm::firstStartRestoresTheInitialBackup()
@@ -516,6 +519,36 @@ void TestMainForm::sessionEndSkipsBackupAndExpiry()
     LoadIniSettings(s, again, TProgramFolder::settingsFile());
     again.Connect();
     QVERIFY(again.IsConnected());
+}
+
+// The tray's "グループフィルタ" is the command itself, not a submenu: one
+// choice opens the group filter over the desktop.
+void TestMainForm::trayGroupFilterIsTheCommand()
+{
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QVERIFY(form.TimerM.isActive());
+    QVERIFY(form.popGroup);
+    QCOMPARE(form.popGroup->text(), QStringLiteral("グループフィルタ"));
+    QVERIFY(!form.popGroup->menu());
+    QVERIFY(form.PopupMenu.actions().contains(form.popGroup));
+    QVERIFY(form.popGroup->isEnabled());
+
+    form.popGroup->trigger();
+    auto* dlg = qobject_cast<TGroupFilterDlg*>(form.desktopDialog());
+    QVERIFY(dlg);
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(dlg->clistGroup->count(), form.FGroups.Count());
+    QVERIFY(!form.TimerM.isActive()); // paused while the filter is open
+    QVERIFY(dlg->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!form.desktopDialog());
+    QVERIFY(form.TimerM.isActive());
+    QVERIFY(platform.errors.isEmpty());
 }
 
 QTEST_MAIN(TestMainForm)
