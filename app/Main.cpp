@@ -5,6 +5,7 @@
 #include "db/FbServices.h"
 #include "list/ListWindow.h"
 #include "notes/Desktop.h"
+#include "notes/JournalRestore.h"
 #include "platform/IniFile.h"
 #include "platform/Platform.h"
 #include "platform/ProgramFolder.h"
@@ -126,6 +127,8 @@ bool TMainForm::FormCreate()
             ReloadGroupList();
             BuildNewNoteMenu();
             LoadDesktopNotes(true, false);
+            // Typing that an abrupt end cut off comes back into its notes.
+            RestoreJournal(*FDesktop);
             TimerM.start();
         }
     } catch (const EDatabaseError&) {
