@@ -93,8 +93,8 @@ bool TFusenJournal::WriteNow()
     if (!FJournal.write(e, &error)) {
         qCWarning(lcJournal) << "cannot write the journal:" << error;
         if (FJournal.firstFailure())
-            platform::messages().showError(
-                QStringLiteral("編集中の付箋を一時保存できません: ") + FJournal.folder());
+            platform::messages().showError(QStringLiteral("編集中の付箋を一時保存できません: ") +
+                                           FJournal.folder());
         return false;
     }
     // The note got its key since the last write: one file per note.

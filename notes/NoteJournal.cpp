@@ -124,8 +124,8 @@ bool fromJson(const QJsonObject& o, TJournalEntry& e)
     e.typeID = num("type");
     e.groupID = num("group");
     e.bounds = QRect(num("left"), num("top"), num("width"), num("height"));
-    e.written = QDateTime::fromString(o.value(QStringLiteral("written")).toString(),
-                                      Qt::ISODateWithMs);
+    e.written =
+        QDateTime::fromString(o.value(QStringLiteral("written")).toString(), Qt::ISODateWithMs);
     return e.idKey >= 0 && e.written.isValid();
 }
 
@@ -154,7 +154,8 @@ TJournalAction JournalAction(const TJournalEntry& e, const QString& database,
     return TJournalAction::RestoreAsNewNote;
 }
 
-TNoteJournal::TNoteJournal(const QString& folder) : FFolder(folder) {}
+TNoteJournal::TNoteJournal(const QString& folder) : FFolder(folder)
+{}
 
 QString TNoteJournal::fileOf(const QString& key) const
 {
@@ -178,7 +179,8 @@ bool TNoteJournal::write(const TJournalEntry& e, QString* error) const
     if (!ensureFolder(FFolder, error))
         return false;
     const QString target = fileOf(e.key);
-    const QString temp = FFolder + QStringLiteral("/.") + e.key + Extension + QStringLiteral(".tmp");
+    const QString temp =
+        FFolder + QStringLiteral("/.") + e.key + Extension + QStringLiteral(".tmp");
     const QByteArray tempName = QFile::encodeName(temp);
     const QByteArray data = QJsonDocument(toJson(e)).toJson(QJsonDocument::Indented);
 
@@ -204,7 +206,8 @@ bool TNoteJournal::write(const TJournalEntry& e, QString* error) const
         return fail(error, errnoText(target, err));
     }
     // The rename itself reaches the disk only with its folder.
-    const int dir = ::open(QFile::encodeName(FFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(FFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -231,8 +234,9 @@ QList<TJournalEntry> TNoteJournal::readAll(QStringList* setAside) const
     if (!dir.exists())
         return entries;
     // A write cut short leaves its temporary file; the entry before it stands.
-    for (const QString& name : dir.entryList({QStringLiteral(".*") + Extension + QStringLiteral(".tmp")},
-                                             QDir::Files | QDir::Hidden))
+    for (const QString& name :
+         dir.entryList({QStringLiteral(".*") + Extension + QStringLiteral(".tmp")},
+                       QDir::Files | QDir::Hidden))
         QFile::remove(dir.filePath(name));
     for (const QString& name : dir.entryList({QStringLiteral("*") + Extension}, QDir::Files)) {
         const QString path = dir.filePath(name);
@@ -259,10 +263,9 @@ QList<TJournalEntry> TNoteJournal::readAll(QStringList* setAside) const
         if (setAside)
             *setAside << path;
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TJournalEntry& a, const TJournalEntry& b) {
-                         return a.written < b.written;
-                     });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const TJournalEntry& a, const TJournalEntry& b) { return a.written < b.written; });
     return entries;
 }
 

@@ -49,10 +49,7 @@ private slots:
     void restoreSurvivesACorruptFile();
 
 private:
-    TNoteJournal journal() const
-    {
-        return TNoteJournal(FState->filePath(QStringLiteral("kwil")));
-    }
+    TNoteJournal journal() const { return TNoteJournal(FState->filePath(QStringLiteral("kwil"))); }
     QString fileOf(int32_t id) const { return journal().fileOf(TNoteJournal::keyForNote(id)); }
     QStringList journalFiles() const
     {
@@ -344,9 +341,8 @@ void TestFusenJournal::restoreRewrittenUntilSaved()
     // Put back, typed on, and cut off again: the second start still has all.
     TFusenForm* w = openNote(QStringLiteral("T"), QStringLiteral("one"));
     const int32_t id = w->FIDKey;
-    QVERIFY(journal().write(
-        typedOver(id, QStringLiteral("T"), QStringLiteral("one"), QStringLiteral("T"),
-                  QStringLiteral("one two"))));
+    QVERIFY(journal().write(typedOver(id, QStringLiteral("T"), QStringLiteral("one"),
+                                      QStringLiteral("T"), QStringLiteral("one two"))));
     QCOMPARE(RestoreJournal(F->desktop()), 1);
     w->EnterEditMode();
     w->Body()->moveCursor(QTextCursor::End);
@@ -422,8 +418,8 @@ void TestFusenJournal::restoreConflictKeepsBoth()
 void TestFusenJournal::restoreNeverStoredNote()
 {
     // A type that no longer exists gives way to the first one.
-    TJournalEntry e = typedOver(0, QString(), QString(), QStringLiteral("Brand new"),
-                                QStringLiteral("line\r\n"));
+    TJournalEntry e =
+        typedOver(0, QString(), QString(), QStringLiteral("Brand new"), QStringLiteral("line\r\n"));
     e.typeID = 999;
     QVERIFY(journal().write(e));
     QCOMPARE(RestoreJournal(F->desktop()), 1);

@@ -118,7 +118,7 @@ void TestNoteJournal::folderIsMadePrivate()
     const QString folder = dir.filePath(QStringLiteral("a/b/kwil"));
     TNoteJournal j(folder);
     QVERIFY(j.write(entry(QStringLiteral("note-1"), 1, QStringLiteral("t"), QString())));
-    struct stat st {};
+    struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0700u);
     QCOMPARE(::stat(QFile::encodeName(j.fileOf(QStringLiteral("note-1"))).constData(), &st), 0);
@@ -149,7 +149,8 @@ void TestNoteJournal::failedWriteLeavesThePreviousEntry()
     // for root, and the entry already there must not suffer.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".note-9.journal.tmp")));
     QString error;
-    QVERIFY(!j.write(entry(QStringLiteral("note-9"), 9, QStringLiteral("lost"), QString()), &error));
+    QVERIFY(
+        !j.write(entry(QStringLiteral("note-9"), 9, QStringLiteral("lost"), QString()), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(readFile(j.fileOf(QStringLiteral("note-9"))), before);
 
@@ -157,8 +158,8 @@ void TestNoteJournal::failedWriteLeavesThePreviousEntry()
     writeFile(dir.filePath(QStringLiteral("plain")), "x");
     TNoteJournal blocked(dir.filePath(QStringLiteral("plain/kwil")));
     error.clear();
-    QVERIFY(!blocked.write(entry(QStringLiteral("note-1"), 1, QStringLiteral("t"), QString()),
-                           &error));
+    QVERIFY(
+        !blocked.write(entry(QStringLiteral("note-1"), 1, QStringLiteral("t"), QString()), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(blocked.readAll().isEmpty());
 }
@@ -179,11 +180,11 @@ void TestNoteJournal::unreadableFilesAreSetAside_data()
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01garbage", 11);
     QTest::newRow("array") << QByteArray("[1, 2, 3]");
     QTest::newRow("other format") << QByteArray("{\"format\": 99}");
-    QTest::newRow("memo missing")
-        << QByteArray("{\"format\":1,\"database\":\"/x\",\"idKey\":1,\"title\":\"t\","
-                      "\"hasBase\":false,\"baseTitle\":\"\",\"baseMemo\":\"\",\"type\":1,"
-                      "\"group\":0,\"left\":0,\"top\":0,\"width\":1,\"height\":1,"
-                      "\"written\":\"2026-01-01T00:00:00.000Z\"}");
+    QTest::newRow("memo missing") << QByteArray(
+        "{\"format\":1,\"database\":\"/x\",\"idKey\":1,\"title\":\"t\","
+        "\"hasBase\":false,\"baseTitle\":\"\",\"baseMemo\":\"\",\"type\":1,"
+        "\"group\":0,\"left\":0,\"top\":0,\"width\":1,\"height\":1,"
+        "\"written\":\"2026-01-01T00:00:00.000Z\"}");
     QTest::newRow("key not a number")
         << QByteArray("{\"format\":1,\"database\":\"/x\",\"idKey\":\"1\",\"title\":\"t\","
                       "\"memo\":\"m\",\"hasBase\":false,\"baseTitle\":\"\",\"baseMemo\":\"\","
@@ -263,14 +264,38 @@ void TestNoteJournal::sameNoteText_data()
     QTest::addColumn<QString>("title2");
     QTest::addColumn<QString>("memo2");
     QTest::addColumn<bool>("same");
-    QTest::newRow("equal") << "t" << "a\r\nb" << "t" << "a\r\nb" << true;
-    QTest::newRow("edit mode's closing break") << "t" << "milk\r\n" << "t" << "milk" << true;
-    QTest::newRow("line break forms") << "t" << "a\r\nb" << "t" << "a\nb" << true;
-    QTest::newRow("other title") << "t" << "m" << "u" << "m" << false;
-    QTest::newRow("other memo") << "t" << "milk" << "t" << "milk and eggs" << false;
-    QTest::newRow("inner blank line") << "t" << "a\r\n\r\nb" << "t" << "a\r\nb" << false;
-    QTest::newRow("emptied") << "t" << "" << "t" << "x" << false;
-    QTest::newRow("trailing blank") << "t" << "milk " << "t" << "milk" << false;
+    QTest::newRow("equal") << "t"
+                           << "a\r\nb"
+                           << "t"
+                           << "a\r\nb" << true;
+    QTest::newRow("edit mode's closing break") << "t"
+                                               << "milk\r\n"
+                                               << "t"
+                                               << "milk" << true;
+    QTest::newRow("line break forms") << "t"
+                                      << "a\r\nb"
+                                      << "t"
+                                      << "a\nb" << true;
+    QTest::newRow("other title") << "t"
+                                 << "m"
+                                 << "u"
+                                 << "m" << false;
+    QTest::newRow("other memo") << "t"
+                                << "milk"
+                                << "t"
+                                << "milk and eggs" << false;
+    QTest::newRow("inner blank line") << "t"
+                                      << "a\r\n\r\nb"
+                                      << "t"
+                                      << "a\r\nb" << false;
+    QTest::newRow("emptied") << "t"
+                             << ""
+                             << "t"
+                             << "x" << false;
+    QTest::newRow("trailing blank") << "t"
+                                    << "milk "
+                                    << "t"
+                                    << "milk" << false;
 }
 
 void TestNoteJournal::sameNoteText()
@@ -298,26 +323,36 @@ void TestNoteJournal::action_data()
 
     const QString db = QStringLiteral("/data/KWIL.FDB");
     // the entry's base is "old title" / "old memo\r\n"
-    QTest::newRow("row as typing began") << db << 5 << true << "new" << "typed" << true
-                                         << "old title" << "old memo" << TJournalAction::RestoreIntoNote;
-    QTest::newRow("saved after all") << db << 5 << true << "new" << "typed\r\n" << true << "new"
+    QTest::newRow("row as typing began") << db << 5 << true << "new"
+                                         << "typed" << true << "old title"
+                                         << "old memo" << TJournalAction::RestoreIntoNote;
+    QTest::newRow("saved after all") << db << 5 << true << "new"
+                                     << "typed\r\n"
+                                     << true << "new"
                                      << "typed" << TJournalAction::Discard;
-    QTest::newRow("emptied note, row as before")
-        << db << 5 << true << "" << "" << true << "old title" << "old memo\r\n"
-        << TJournalAction::RestoreIntoNote;
-    QTest::newRow("row moved on") << db << 5 << true << "new" << "typed" << true << "other"
+    QTest::newRow("emptied note, row as before") << db << 5 << true << ""
+                                                 << "" << true << "old title"
+                                                 << "old memo\r\n"
+                                                 << TJournalAction::RestoreIntoNote;
+    QTest::newRow("row moved on") << db << 5 << true << "new"
+                                  << "typed" << true << "other"
                                   << "text" << TJournalAction::RestoreAsNewNote;
-    QTest::newRow("row gone") << db << 5 << true << "new" << "typed" << false << "" << ""
-                              << TJournalAction::RestoreAsNewNote;
-    QTest::newRow("never stored") << db << 0 << false << "new" << "typed" << false << "" << ""
-                                  << TJournalAction::RestoreAsNewNote;
-    QTest::newRow("never stored, nothing typed")
-        << db << 0 << false << "" << "\r\n" << false << "" << "" << TJournalAction::Discard;
-    QTest::newRow("row gone, nothing typed")
-        << db << 5 << true << " " << "" << false << "" << "" << TJournalAction::Discard;
-    QTest::newRow("another database")
-        << "/elsewhere/KWIL.FDB" << 5 << true << "new" << "typed" << true << "old title"
-        << "old memo" << TJournalAction::Keep;
+    QTest::newRow("row gone") << db << 5 << true << "new"
+                              << "typed" << false << ""
+                              << "" << TJournalAction::RestoreAsNewNote;
+    QTest::newRow("never stored") << db << 0 << false << "new"
+                                  << "typed" << false << ""
+                                  << "" << TJournalAction::RestoreAsNewNote;
+    QTest::newRow("never stored, nothing typed") << db << 0 << false << ""
+                                                 << "\r\n"
+                                                 << false << ""
+                                                 << "" << TJournalAction::Discard;
+    QTest::newRow("row gone, nothing typed") << db << 5 << true << " "
+                                             << "" << false << ""
+                                             << "" << TJournalAction::Discard;
+    QTest::newRow("another database") << "/elsewhere/KWIL.FDB" << 5 << true << "new"
+                                      << "typed" << true << "old title"
+                                      << "old memo" << TJournalAction::Keep;
 }
 
 void TestNoteJournal::action()

@@ -18,11 +18,16 @@ void TestProgramFolder::stateFolder_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected"); // "~" stands for the home folder
 
-    QTest::newRow("set") << true << "/var/state/u" << "/var/state/u/kwil";
-    QTest::newRow("trailing separator") << true << "/var/state/u/" << "/var/state/u/kwil";
-    QTest::newRow("unset") << false << "" << "~/.local/state/kwil";
-    QTest::newRow("empty") << true << "" << "~/.local/state/kwil";
-    QTest::newRow("relative") << true << "state" << "~/.local/state/kwil";
+    QTest::newRow("set") << true << "/var/state/u"
+                         << "/var/state/u/kwil";
+    QTest::newRow("trailing separator") << true << "/var/state/u/"
+                                        << "/var/state/u/kwil";
+    QTest::newRow("unset") << false << ""
+                           << "~/.local/state/kwil";
+    QTest::newRow("empty") << true << ""
+                           << "~/.local/state/kwil";
+    QTest::newRow("relative") << true << "state"
+                              << "~/.local/state/kwil";
 }
 
 void TestProgramFolder::stateFolder()
