@@ -6,6 +6,7 @@
 #include "db/FbServices.h"
 #include "list/ListWindow.h"
 #include "notes/Desktop.h"
+#include "notes/JournalRestore.h"
 #include "platform/Autostart.h"
 #include "platform/IniFile.h"
 #include "platform/Platform.h"
@@ -158,6 +159,11 @@ bool TMainForm::FormCreateSteps()
             ReloadGroupList();
             BuildNewNoteMenu();
             LoadDesktopNotes(true, false);
+            if (FEndRequested)
+                return false;
+            // Typing that an abrupt end cut off comes back into its notes;
+            // an end requested during its box still saves them on the way out.
+            RestoreJournal(*FDesktop);
             if (FEndRequested)
                 return false;
             TimerM.start();

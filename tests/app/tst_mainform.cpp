@@ -1,5 +1,8 @@
 #include "app/Main.h"
 #include "db/DBModFusen.h"
+#include "notes/Desktop.h"
+#include "notes/Fusen.h"
+#include "notes/NoteJournal.h"
 #include "platform/Autostart.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -165,6 +168,7 @@ private Q_SLOTS:
     void sessionManagerEndSkipsBackupAndExpiry_data();
     void sessionManagerEndSkipsBackupAndExpiry();
     void trayGroupFilterIsTheCommand();
+    void startPutsBackTheJournal();
 };
 
 void TestMainForm::firstStartRestoresTheInitialBackup()
@@ -782,6 +786,70 @@ void TestMainForm::trayGroupFilterIsTheCommand()
     QVERIFY(!form.desktopDialog());
     QVERIFY(form.TimerM.isActive());
     QVERIFY(platform.errors.isEmpty());
+}
+
+void TestMainForm::startPutsBackTheJournal()
+{
+    QTemporaryDir state;
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    QString database;
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        QVERIFY(form.FormCreate());
+        // completed, so the desktop load leaves it closed
+        db.BeginWork();
+        TDbQuery q(db.UpdateTransaction(),
+                   QStringList{"insert into Fusen(IDKEY,USERID,FTYPE,FGROUP,TITLE,MEMO,STIME,"
+                               "COMPLETED,ANCHOR,P_TOP,P_LEFT,P_WIDTH,P_HEIGHT)",
+                               "values(200,'DefaultUser',1,0,'Plan','first',:S,1,0,100,100,300,"
+                               "120)"});
+        q.setParam(QStringLiteral("S"), platform.now());
+        q.execute();
+        db.CommitWork();
+        database = db.DBName();
+    }
+    // What a window typing into the note left behind when the program was
+    // killed.
+    TJournalEntry e;
+    e.key = TNoteJournal::keyForNote(200);
+    e.database = database;
+    e.idKey = 200;
+    e.hasBase = true;
+    e.baseTitle = QStringLiteral("Plan");
+    e.baseMemo = QStringLiteral("first");
+    e.title = QStringLiteral("Plan");
+    e.memo = QStringLiteral("first\r\nsecond\r\n");
+    e.typeID = 1;
+    e.bounds = QRect(100, 100, 300, 120);
+    e.written = QDateTime::currentDateTimeUtc();
+    QVERIFY(TNoteJournal(TProgramFolder::stateFolder()).write(e));
+    platform.clear();
+
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        QVERIFY(form.FormCreate());
+        QCOMPARE(platform.messages,
+                 QStringList{QStringLiteral("前回保存されなかった付箋の内容を復元しました")});
+        TFusenForm* w = form.desktop()->FindNote(200);
+        QVERIFY(w);
+        QCOMPARE(w->BodyText(), QStringLiteral("first\nsecond\n"));
+        QVERIFY(w->FModified);
+        QVERIFY(form.TimerM.isActive());
+        QCOMPARE(scalar(db, QStringLiteral("select MEMO from Fusen where IDKEY=200")),
+                 QStringLiteral("first"));
+        // The ordinary save stores it and empties the journal.
+        form.desktop()->SaveChangedNotes();
+        QCOMPARE(scalar(db, QStringLiteral("select MEMO from Fusen where IDKEY=200")),
+                 QStringLiteral("first\r\nsecond\r\n"));
+        QVERIFY(TNoteJournal(TProgramFolder::stateFolder()).readAll().isEmpty());
+    }
+    qputenv("XDG_STATE_HOME", previousState);
 }
 
 QTEST_MAIN(TestMainForm)
