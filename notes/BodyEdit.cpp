@@ -9,7 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-TBodyEdit::TBodyEdit(QWidget* parent) : QTextEdit(parent) {}
+TBodyEdit::TBodyEdit(QWidget* parent) : QTextEdit(parent)
+{}
 
 int TBodyEdit::length() const
 {

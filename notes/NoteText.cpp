@@ -127,8 +127,8 @@ TSearchAppend FitSearchResults(const QString& body, const QList<QPair<int32_t, Q
     bool needBreak = !body.isEmpty() && !body.endsWith(u'\n');
     qsizetype length = body.size();
     for (const auto& row : rows) {
-        const QString line =
-            (needBreak ? QStringLiteral("\n") : QString()) + SearchResultLine(row.first, row.second);
+        const QString line = (needBreak ? QStringLiteral("\n") : QString()) +
+                             SearchResultLine(row.first, row.second);
         if (length + line.size() > limit) {
             out.skipped = static_cast<int>(rows.size()) - out.added;
             break;

@@ -6,8 +6,8 @@
 #include "list/ListWindow.h"
 
 #include <QCheckBox>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include <memory>
 

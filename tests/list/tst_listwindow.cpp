@@ -535,7 +535,7 @@ void TestListWindow::failingRowChangesNothing()
     QCOMPARE(P->errors.size(), 1);
     for (int i = 0; i < NoteCount; ++i)
         QCOMPARE(CompletedOf(Db->module(), Ids[i]), int(Notes[i].completed));
-    QVERIFY(Host->discarded.isEmpty()); // windows of notes still there stay
+    QVERIFY(Host->discarded.isEmpty());   // windows of notes still there stay
     QVERIFY(Host->completions.isEmpty()); // and keep their state
     QVERIFY(Host->Timer.isActive());
     // Not rebuilt: the selection is still there to try again.

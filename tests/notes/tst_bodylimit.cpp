@@ -160,8 +160,7 @@ void TestBodyLimit::pasteTakesWhatFits()
     QVERIFY(w->BodyText().size() <= MaxBodyLength);
     QVERIFY(!hasLoneSurrogate(w->BodyText()));
     const int leftOut = int(FromStoredText(clipboard).size() - pasted.size());
-    QCOMPARE(F->P.messages,
-             cut ? QStringList{PasteCutMessage(leftOut)} : QStringList());
+    QCOMPARE(F->P.messages, cut ? QStringList{PasteCutMessage(leftOut)} : QStringList());
     QCOMPARE(F->P.beeps, cut ? 1 : 0);
     QCOMPARE(F->P.clipboardText, clipboard); // the clipboard keeps all of it
 
@@ -299,7 +298,8 @@ void TestBodyLimit::searchAppendsWholeLinesThatFit()
     for (const QString& line : added) {
         bool whole = false;
         for (int i = 0; i < matches.size(); ++i)
-            whole = whole || line == SearchResultLine(matches[i], QStringLiteral("検索対象%1").arg(i));
+            whole =
+                whole || line == SearchResultLine(matches[i], QStringLiteral("検索対象%1").arg(i));
         QVERIFY2(whole, qPrintable(line));
     }
     QCOMPARE(F->P.messages, QStringList{SearchCutMessage(3)});

@@ -102,8 +102,8 @@ void TestNoteText::editModeSplit_data()
         << QStringLiteral("ab") + rep(QStringLiteral("あ"), 40)
         << QStringLiteral("ab") + rep(QStringLiteral("あ"), 39) << QStringLiteral("あ") + Crlf;
     QTest::newRow("a kanji straddling byte 80 goes whole to the memo")
-        << QStringLiteral("a") + rep(QStringLiteral("あ"), 40) << QStringLiteral("a") + rep(QStringLiteral("あ"), 39)
-        << QStringLiteral("あ") + Crlf;
+        << QStringLiteral("a") + rep(QStringLiteral("あ"), 40)
+        << QStringLiteral("a") + rep(QStringLiteral("あ"), 39) << QStringLiteral("あ") + Crlf;
     QTest::newRow("half-width katakana take one byte each")
         << rep(QStringLiteral("ｱ"), 85) << rep(QStringLiteral("ｱ"), 80)
         << rep(QStringLiteral("ｱ"), 5) + Crlf;
@@ -111,13 +111,14 @@ void TestNoteText::editModeSplit_data()
         << rep(QStringLiteral("a漢"), 30) << rep(QStringLiteral("a漢"), 26) + QStringLiteral("a")
         << QStringLiteral("漢") + rep(QStringLiteral("a漢"), 3) + Crlf;
     QTest::newRow("full-width letters take two bytes")
-        << rep(QStringLiteral("Ａ"), 41) << rep(QStringLiteral("Ａ"), 40) << QStringLiteral("Ａ") + Crlf;
+        << rep(QStringLiteral("Ａ"), 41) << rep(QStringLiteral("Ａ"), 40)
+        << QStringLiteral("Ａ") + Crlf;
     QTest::newRow("a surrogate pair straddling byte 80")
         << rep(QStringLiteral("a"), 79) + QStringLiteral("😀b") << rep(QStringLiteral("a"), 79)
         << QStringLiteral("😀b") + Crlf;
     QTest::newRow("a surrogate pair ending at byte 80 stays in the title")
-        << rep(QStringLiteral("a"), 78) + QStringLiteral("😀b") << rep(QStringLiteral("a"), 78) + QStringLiteral("😀")
-        << QStringLiteral("b") + Crlf;
+        << rep(QStringLiteral("a"), 78) + QStringLiteral("😀b")
+        << rep(QStringLiteral("a"), 78) + QStringLiteral("😀") << QStringLiteral("b") + Crlf;
     QTest::newRow("Japanese title that fits")
         << QStringLiteral("買い物\n牛乳\n卵") << QStringLiteral("買い物")
         << QStringLiteral("牛乳") + Crlf + QStringLiteral("卵") + Crlf;
@@ -154,7 +155,8 @@ void TestNoteText::fitInsertion_data()
     QTest::addColumn<int>("keep");
 
     QTest::newRow("room for all") << QStringLiteral("abc") << 100 << 0 << 3;
-    QTest::newRow("exactly up to the limit") << QStringLiteral("abc") << MaxBodyLength - 3 << 0 << 3;
+    QTest::newRow("exactly up to the limit")
+        << QStringLiteral("abc") << MaxBodyLength - 3 << 0 << 3;
     QTest::newRow("cut to what fits") << QStringLiteral("abcdef") << MaxBodyLength - 2 << 0 << 2;
     QTest::newRow("at the limit nothing") << QStringLiteral("a") << MaxBodyLength << 0 << 0;
     QTest::newRow("a selection gives way") << QStringLiteral("abc") << MaxBodyLength << 2 << 2;
@@ -205,8 +207,8 @@ void TestNoteText::fitSearchResults_data()
         << QStringLiteral("memo\n") << two << 100
         << QStringLiteral("fusen:12 \"牛乳\"\nfusen:345 \"会議\"") << 0;
     QTest::newRow("the second line would pass the limit")
-        << QStringLiteral("memo") << two << 4 + 14 + 14
-        << QStringLiteral("\nfusen:12 \"牛乳\"") << 1;
+        << QStringLiteral("memo") << two << 4 + 14 + 14 << QStringLiteral("\nfusen:12 \"牛乳\"")
+        << 1;
     QTest::newRow("exactly up to the limit")
         << QStringLiteral("memo") << two << 4 + 14 + 15
         << QStringLiteral("\nfusen:12 \"牛乳\"\nfusen:345 \"会議\"") << 0;
