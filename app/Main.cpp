@@ -170,8 +170,8 @@ void TMainForm::DiscardNote(int32_t id)
 
 void TMainForm::CloseAllNotes()
 {
-    if (FDesktop)
-        FDesktop->CloseAllNotes();
+    if (FDesktop && !FDesktop->CloseAllNotes())
+        throw ENotesKeptOpen();
 }
 
 bool TMainForm::SaveIniSettings(QString* error)

@@ -178,8 +178,9 @@ public:
     void FormDeactivate();
     // The program as a whole lost the activation.
     void ApplicationDeactivated();
-    // Closes and frees the window (saving it first if changed) later.
-    void Release();
+    // Closes and frees the window later, saving it first if changed. A window
+    // whose save fails stays open with its text: returns false then.
+    bool Release();
     bool IsReleased() const { return FReleased; }
 
     // Pointer handling, shared by every surface that moves the window.
