@@ -211,7 +211,8 @@ void TestNoteSave::failedSaveKeepsTheWindow()
     QFETCH(Command, command);
     QFETCH(bool, peels);
     F->addGroup(1, QStringLiteral("仕事"), true);
-    TFusenForm* other = F->desktop().OpenNoteByKey(F->addNote(QStringLiteral("Other"), 40, 1));
+    QPointer<TFusenForm> other =
+        F->desktop().OpenNoteByKey(F->addNote(QStringLiteral("Other"), 40, 1));
     QPointer<TFusenForm> w = typedNote(QStringLiteral("Mine"), 1);
     const int32_t key = w->FIDKey;
     // What the window shows, title included, in either mode.
@@ -226,8 +227,10 @@ void TestNoteSave::failedSaveKeepsTheWindow()
     NoteFixture::settle();
     // The command stopped at the note it could not store: both windows are
     // there, nothing is peeled, the text is on the screen and still changed.
-    QCOMPARE(F->desktop().FindNote(key), w);
-    QVERIFY(F->desktop().FindNote(other->FIDKey));
+    QVERIFY(w);
+    QVERIFY(other);
+    QCOMPARE(F->desktop().FindNote(key), w.data());
+    QCOMPARE(F->desktop().FindNote(other->FIDKey), other.data());
     QVERIFY(!w->IsReleased());
     QVERIFY(F->desktop().peeled().isEmpty());
     QCOMPARE(onScreen(), text);
