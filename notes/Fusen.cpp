@@ -1286,8 +1286,10 @@ bool TFusenForm::event(QEvent* e)
             break;
         // Nor is a message box of ours: it belongs to what the user is doing
         // here, and leaving edit mode under it would repeat its own error.
-        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            DeactivateAfterBox();
             break;
+        }
         // Another of our windows took over, or the program lost the
         // keyboard altogether; the desktop saves every note in the latter case.
         if (QApplication::activeWindow())
@@ -1299,6 +1301,26 @@ bool TFusenForm::event(QEvent* e)
         break;
     }
     return QWidget::event(e);
+}
+
+void TFusenForm::DeactivateAfterBox()
+{
+    if (FAfterBox)
+        return;
+    // Where the keyboard goes once the box is gone decides: back here is no
+    // deactivation at all; another window of ours or none at all is.
+    FAfterBox = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            return;
+        disconnect(FAfterBox);
+        FAfterBox = {};
+        if (now == windowHandle())
+            return;
+        if (now)
+            FormDeactivate();
+        else
+            ApplicationDeactivated();
+    });
 }
 
 void TFusenForm::FormActivate()

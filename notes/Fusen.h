@@ -238,6 +238,9 @@ private:
     void FollowGroup();
     void EndDrag();
     void FormDestroy();
+    // A box of ours took the keyboard: the deactivation waits for where it
+    // goes next.
+    void DeactivateAfterBox();
     QRect workAreaHere() const;
     // Runs a command; shows what it throws.
     template <typename F> void runCommand(F&& f);
@@ -317,4 +320,5 @@ private:
     // How far the group has followed a drag with Shift or Ctrl.
     QPoint FGroupOffset;
     bool FGroupMoved = false;
+    QMetaObject::Connection FAfterBox;
 };

@@ -379,6 +379,13 @@ void TestNoteSave::deleteQuestionDoesNotSave()
     QCOMPARE(F->desktop().FindNote(w->FIDKey), w);
     QVERIFY(w->FModified);
     QCOMPARE(F->column(w->FIDKey, QStringLiteral("MEMO")), QStringLiteral("stored"));
+
+    // The keyboard going on to another note is the deactivation that saves.
+    TFusenForm* other = F->desktop().OpenNoteByKey(F->addNote(QStringLiteral("Other"), 50));
+    other->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(other));
+    QTRY_VERIFY(!w->FModified);
+    QCOMPARE(F->column(w->FIDKey, QStringLiteral("MEMO")), QStringLiteral("storedtyped"));
 }
 
 QTEST_MAIN(TestNoteSave)
