@@ -54,7 +54,7 @@ public:
 
 private:
     friend void ExecuteOptions(TOptionsHost& host);
-    friend void ExecuteGroupFilter(TOptionsHost& host, int focusGroup);
+    friend void ExecuteGroupFilter(TOptionsHost& host);
     QPointer<QDialog> FDesktopDialog;
 };
 
