@@ -451,25 +451,24 @@ TBackupFault FbServices::ClassifyBackupFailure(const std::exception& e)
     const auto* se = dynamic_cast<const EServiceError*>(&e);
     if (!se)
         return TBackupFault::Database;
+    // Our own steps around the service (the rename) carry no engine codes;
+    // the engine's must name the backup file, or a system error number may
+    // well be about the database file.
+    bool backupFile = se->codes().isEmpty();
+    for (int64_t code : se->codes()) {
+        if (code == GbakDiskSpaceExhausted)
+            return TBackupFault::DiskFull;
+        if (code == GbakOpenBackupError || code == GbakWriteError)
+            backupFile = true;
+    }
+    if (!backupFile)
+        return TBackupFault::Database;
     switch (se->osError()) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
         return TBackupFault::DiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ENOENT:
-    case ENOTDIR:
-        return TBackupFault::FolderNotWritable;
     default:
-        break;
+        return TBackupFault::FolderNotWritable;
     }
-    for (int64_t code : se->codes()) {
-        if (code == GbakDiskSpaceExhausted)
-            return TBackupFault::DiskFull;
-        if (code == GbakOpenBackupError || code == GbakWriteError)
-            return TBackupFault::FolderNotWritable;
-    }
-    return TBackupFault::Database;
 }
