@@ -216,8 +216,8 @@ void TMainForm::SetNoteCompleted(int32_t id, bool completed)
 
 void TMainForm::CloseAllNotes()
 {
-    if (FDesktop)
-        FDesktop->CloseAllNotes();
+    if (FDesktop && !FDesktop->CloseAllNotes())
+        throw ENotesKeptOpen();
 }
 
 bool TMainForm::SaveIniSettings(QString* error)
@@ -453,7 +453,24 @@ QString TMainForm::BackupDatabase(const QString& suffix)
     const QString path = folder + u'/' + BackupFileName(FDB.DBFile(), suffix);
     try {
         FbServices::Backup(serviceParams(FDB), FDB.DBPath(), path);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A folder or disk that cannot take the file is no reason to doubt
+        // the database, nor to keep the user from the notes: no backup, and
+        // the caller goes on as with a missing folder.
+        switch (FbServices::ClassifyBackupFailure(e)) {
+        case TBackupFault::FolderNotWritable:
+            qCWarning(lcMain) << "backup:" << e.what();
+            platform::messages().showMessage(
+                QStringLiteral("バックアップフォルダに書き込めません: ") + folder);
+            return QString();
+        case TBackupFault::DiskFull:
+            qCWarning(lcMain) << "backup:" << e.what();
+            platform::messages().showMessage(
+                QStringLiteral("バックアップフォルダの空き容量が足りません: ") + folder);
+            return QString();
+        case TBackupFault::Database:
+            break;
+        }
         platform::messages().showMessage(DamagedDatabase);
         throw;
     }
@@ -611,6 +628,8 @@ void TMainForm::FormClose()
     TimerM.stop();
     if (!FDB.IsConnected())
         return;
+    // The end backup must hold what the open notes still have unsaved.
+    SaveChangedNotes();
     try {
         if (FSettings.BackupEnd) {
             BackupDatabase(QStringLiteral("_E"));

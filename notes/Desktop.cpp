@@ -19,6 +19,9 @@
 
 namespace {
 
+// How often a save put off by an open unit of work looks again.
+const int SaveRetryMSecs = 100;
+
 // Holds a flag false for a scope and puts back its previous value.
 class FlagDown
 {
@@ -49,6 +52,9 @@ TDesktop::TDesktop(TdbmNotes& db, const TSettings& settings, const TTypeList& ty
                     if (state != Qt::ApplicationActive)
                         SaveChangedNotes();
                 });
+    FSaveLater.setSingleShot(true);
+    FSaveLater.setInterval(SaveRetryMSecs);
+    connect(&FSaveLater, &QTimer::timeout, this, &TDesktop::SaveChangedNotes);
 }
 
 TDesktop::~TDesktop()
@@ -73,6 +79,23 @@ TFusenForm* TDesktop::newNoteWindow()
     FFusenList << w;
     FWindows << QPointer<TFusenForm>(w);
     return w;
+}
+
+void TDesktop::discardWindow(TFusenForm* w)
+{
+    // Half filled, its fields are no copy of the row: a save would blank it.
+    w->FModified = false;
+    w->Release();
+}
+
+bool TDesktop::DeferSave()
+{
+    // A save made now would join the open unit of work, and an error box
+    // shown inside that unit means it is about to be rolled back.
+    if (FDB.Savepoints().isEmpty())
+        return false;
+    FSaveLater.start();
+    return true;
 }
 
 void TDesktop::RemoveNoteWindow(TFusenForm* note)
@@ -110,7 +133,12 @@ void TDesktop::LoadDesktopNotes(bool arrange, bool beep)
                 continue;
             TFusenForm* w = newNoteWindow();
             ++added;
-            w->LoadFromRow(q);
+            try {
+                w->LoadFromRow(q);
+            } catch (...) {
+                discardWindow(w);
+                throw;
+            }
         }
         q.close();
         SortNotes();
@@ -153,7 +181,12 @@ TFusenForm* TDesktop::OpenNoteByKey(int32_t id)
         q.open();
         if (q.next()) {
             w = newNoteWindow();
-            w->LoadFromRow(q);
+            try {
+                w->LoadFromRow(q);
+            } catch (...) {
+                discardWindow(w);
+                throw;
+            }
             w->BringToFront();
             RemoveFirstPeeled(FPeeledList, id);
         }
@@ -168,7 +201,8 @@ TFusenForm* TDesktop::OpenNoteByKey(int32_t id)
 
 void TDesktop::ReloadNotes()
 {
-    CloseAllNotes();
+    if (!CloseAllNotes())
+        return;
     try {
         LoadDesktopNotes(true, false);
     } catch (const EDatabaseError&) {
@@ -189,12 +223,25 @@ void TDesktop::ShowNoteWindows()
     }
 }
 
-void TDesktop::CloseAllNotes()
+bool TDesktop::saveBeforeClosing(const QList<TFusenForm*>& notes)
+{
+    // All stored first, so a failure leaves every window of the command open
+    // and shows its error once.
+    for (TFusenForm* w : notes)
+        if (w->FModified && !w->SaveNote())
+            return false;
+    return true;
+}
+
+bool TDesktop::CloseAllNotes()
 {
     FlagDown busy(FNotesReady);
     const QList<TFusenForm*> notes = FFusenList;
+    if (!saveBeforeClosing(notes))
+        return false;
     for (TFusenForm* w : notes)
         w->Release();
+    return true;
 }
 
 void TDesktop::DiscardNote(int32_t id)
@@ -216,15 +263,19 @@ void TDesktop::AddPeeledNote(int32_t id, int32_t priority)
     FPeeledList << TPeeledEntry{id, priority};
 }
 
-void TDesktop::PeelOffNotes(int32_t group, bool all)
+bool TDesktop::PeelOffNotes(int32_t group, bool all)
 {
-    const QList<TFusenForm*> notes = FFusenList;
-    for (TFusenForm* w : notes) {
-        if (!all && w->FGroupID != group)
-            continue;
+    QList<TFusenForm*> notes;
+    for (TFusenForm* w : std::as_const(FFusenList))
+        if (all || w->FGroupID == group)
+            notes << w;
+    if (!saveBeforeClosing(notes))
+        return false;
+    for (TFusenForm* w : std::as_const(notes)) {
         AddPeeledNote(w->FIDKey, w->FPriority);
         w->Release();
     }
+    return true;
 }
 
 // --- notes as a whole ---------------------------------------------------------
@@ -285,6 +336,8 @@ void TDesktop::BuildNewNoteMenu(QMenu* menu)
 
 void TDesktop::SaveChangedNotes()
 {
+    if (DeferSave())
+        return;
     const QList<TFusenForm*> notes = FFusenList;
     for (TFusenForm* w : notes)
         if (w->FModified)

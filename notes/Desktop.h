@@ -9,10 +9,10 @@
 #include <QPair>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <cstdint>
 
 class QMenu;
-class QTimer;
 class TdbmNotes;
 class TFusenForm;
 class TFusenGroup;
@@ -71,15 +71,17 @@ public:
     // "再読み込み": closes every note and loads the desktop again.
     void ReloadNotes();
     void ShowNoteWindows();
-    void CloseAllNotes();
+    // False when a note could not be saved: then every window stays open.
+    bool CloseAllNotes();
     // Closes the window of a note without saving it (its row was deleted).
     void DiscardNote(int32_t id);
     // Puts the completed button of the note's open window to the state its
     // row now holds; the window's unsaved changes stay unsaved.
     void SetNoteCompleted(int32_t id, bool completed);
     void AddPeeledNote(int32_t id, int32_t priority);
-    // Peels off every open note of the group, or every open note.
-    void PeelOffNotes(int32_t group, bool all);
+    // Peels off every open note of the group, or every open note; none when
+    // one of them could not be saved (false).
+    bool PeelOffNotes(int32_t group, bool all);
 
     // --- notes as a whole ---------------------------------------------------
 
@@ -89,7 +91,11 @@ public:
     // The "新規作成" submenu: one item per type, each creating a note in group 0.
     void BuildNewNoteMenu(QMenu* menu);
     // Saves every changed note; the handler of the application's deactivation.
+    // Put off while a unit of work is open.
     void SaveChangedNotes();
+    // True when a save asked for now must wait for the open unit of work to
+    // end; the changed notes are then saved after it.
+    bool DeferSave();
     void ApplyCompletedToNotes(int32_t group, bool down, bool all);
     void ApplyAnchorToNotes(int32_t group, bool down, bool all);
     // A drag of one note: the other notes of its group (or all notes) follow
@@ -128,6 +134,9 @@ public:
     void RemoveNoteWindow(TFusenForm* note);
 
 private:
+    // Drops a window that could not be filled, unsaved.
+    void discardWindow(TFusenForm* w);
+    bool saveBeforeClosing(const QList<TFusenForm*>& notes);
     void arrange(const QList<TPlacement>& placements);
     QList<TArrangeItem> arrangeItems() const;
 
@@ -146,4 +155,5 @@ private:
     // Every window made here until it is deleted (closed ones wait for the
     // event loop).
     QList<QPointer<TFusenForm>> FWindows;
+    QTimer FSaveLater; // a deactivation's save put off by an open unit of work
 };

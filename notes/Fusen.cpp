@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -159,22 +160,29 @@ void TFusenForm::FormDestroy()
     FOwner.RemoveNoteWindow(this);
 }
 
-void TFusenForm::Release()
+bool TFusenForm::Release()
 {
     if (FReleased)
-        return;
+        return true;
+    // What could not be stored stays on the screen, where the user can still
+    // copy it or try again.
+    if (FModified && !SaveNote())
+        return false;
     FReleased = true;
     FormDestroy();
     hide();
     deleteLater();
+    return true;
 }
 
 void TFusenForm::closeEvent(QCloseEvent* e)
 {
     // Closed by the window manager: the note leaves the desktop like a
     // peel-off without a peeled entry, so the next load may bring it back.
-    QWidget::closeEvent(e);
-    Release();
+    if (Release())
+        QWidget::closeEvent(e);
+    else
+        e->ignore();
 }
 
 void TFusenForm::BuildControls()
@@ -1076,8 +1084,10 @@ void TFusenForm::actCloseExecute(Qt::KeyboardModifiers modifiers)
         } else if (modifiers & Qt::ControlModifier) {
             FOwner.PeelOffNotes(FGroupID, true);
         } else {
-            FOwner.AddPeeledNote(FIDKey, FPriority);
-            Release();
+            const int32_t id = FIDKey;
+            const int priority = FPriority;
+            if (Release())
+                FOwner.AddPeeledNote(id, priority);
         }
     });
 }
@@ -1315,6 +1325,12 @@ bool TFusenForm::event(QEvent* e)
         // window: that is no change of the active window.
         if (FDrag == TDrag::System)
             break;
+        // Nor is a message box of ours: it belongs to what the user is doing
+        // here, and leaving edit mode under it would repeat its own error.
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            DeactivateAfterBox();
+            break;
+        }
         // Another of our windows took over, or the program lost the
         // keyboard altogether; the desktop saves every note in the latter case.
         if (QApplication::activeWindow())
@@ -1326,6 +1342,26 @@ bool TFusenForm::event(QEvent* e)
         break;
     }
     return QWidget::event(e);
+}
+
+void TFusenForm::DeactivateAfterBox()
+{
+    if (FAfterBox)
+        return;
+    // Where the keyboard goes once the box is gone decides: back here is no
+    // deactivation at all; another window of ours or none at all is.
+    FAfterBox = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            return;
+        disconnect(FAfterBox);
+        FAfterBox = {};
+        if (now == windowHandle())
+            return;
+        if (now)
+            FormDeactivate();
+        else
+            ApplicationDeactivated();
+    });
 }
 
 void TFusenForm::FormActivate()
@@ -1352,7 +1388,7 @@ void TFusenForm::FormDeactivate()
         panelSearch->hide();
         LayoutControls();
     }
-    if (FModified)
+    if (FModified && !FOwner.DeferSave())
         SaveNote();
 }
 

@@ -188,8 +188,9 @@ public:
     void FormDeactivate();
     // The program as a whole lost the activation.
     void ApplicationDeactivated();
-    // Closes and frees the window (saving it first if changed) later.
-    void Release();
+    // Closes and frees the window later, saving it first if changed. A window
+    // whose save fails stays open with its text: returns false then.
+    bool Release();
     bool IsReleased() const { return FReleased; }
 
     // Pointer handling, shared by every surface that moves the window.
@@ -248,6 +249,9 @@ private:
     void FollowGroup();
     void EndDrag();
     void FormDestroy();
+    // A box of ours took the keyboard: the deactivation waits for where it
+    // goes next.
+    void DeactivateAfterBox();
     QRect workAreaHere() const;
     // Runs a command; shows what it throws.
     template <typename F> void runCommand(F&& f);
@@ -328,4 +332,5 @@ private:
     // How far the group has followed a drag with Shift or Ctrl.
     QPoint FGroupOffset;
     bool FGroupMoved = false;
+    QMetaObject::Connection FAfterBox;
 };
