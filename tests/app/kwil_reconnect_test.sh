@@ -25,14 +25,22 @@ if [ "${1:-}" = --inside ]; then
     wait_for 30 test -f ../ctl/done || fail "the harness did not $1 the server"
     [ "$(cat ../ctl/done)" = 0 ] || fail "server $1 failed"
   }
-  boxes() { # closes the message boxes, keeping their texts' screenshot
-    local n=0
-    while wait_for 3 xdotool search --onlyvisible --name '^Kwil!$'; do
+  box() { # the id of a visible message box (small; the list window is "Kwil!" too)
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Kwil!$' 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      [ "$WIDTH" -lt 520 ] && { echo "$w"; return 0; }
+    done
+    return 1
+  }
+  boxes() { # closes the message boxes, a screenshot of the first; prints how many
+    local n=0 w
+    while wait_for 3 box; do
       [ "$n" -eq 0 ] && { "$KWIL_SESSION_TOOL" shot "$PWD/../$1.png" || true; }
       n=$((n + 1))
-      [ "$n" -gt 10 ] && fail "message boxes keep coming"
-      xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Kwil!$' | head -n 1)" \
-        key Return 2>/dev/null || true
+      [ "$n" -gt 10 ] && break
+      w=$(box) || continue
+      xdotool windowactivate --sync "$w" key Return 2>/dev/null || true
       sleep 0.5
     done
     echo "$n"
@@ -40,7 +48,10 @@ if [ "${1:-}" = --inside ]; then
 
   ./kwil 2>../kwil.err &
   pid=$!
-  wait_for 30 xdotool search --onlyvisible --name '^DueNote$' || fail "the note did not open"
+  if ! wait_for 30 xdotool search --onlyvisible --name '^DueNote$'; then
+    "$KWIL_SESSION_TOOL" shot "$PWD/../no-note.png" || true
+    fail "the note did not open"
+  fi
   sleep 1
   note=$(xdotool search --onlyvisible --name '^DueNote$' | head -n 1)
   eval "$(xdotool getwindowgeometry --shell "$note")"
@@ -58,7 +69,7 @@ if [ "${1:-}" = --inside ]; then
   xdotool mousemove 60 900 click 1
   sleep 1
   shown=$(boxes lost-connection)
-  [ "$shown" -ge 1 ] || fail "no message when the save met the dead server"
+  [ "$shown" -ge 1 ] && [ "$shown" -le 10 ] || fail "$shown message boxes when the save met the dead server"
   grep -q 'milk' <(sql <<<"select MEMO from FUSEN where IDKEY = 1001;") &&
     fail "saved although the server was down"
   kill -0 "$pid" 2>/dev/null || fail "kwil ended when the server died"

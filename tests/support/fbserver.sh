@@ -41,7 +41,10 @@ prepare() { # prepare DIR: the private root, once
   done
   : >"$dir/databases.conf"
   local sec=/var/lib/firebird/3.0/system/security3.fdb
-  export FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock
+  # Only for the tools run here: the command that runs beside the server
+  # keeps the client configuration it had.
+  local FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock
+  export FIREBIRD FIREBIRD_LOCK
   write_conf "$dir" 0
   rm -f "$dir/security3.fdb"
   if [ -r "$sec" ]; then
