@@ -978,23 +978,20 @@ void TestDbModule::charSet()
     TdbmNotes& m = db.module();
     m.SetCharSet(charSet);
     m.Connect();
-    if (fallsBack) {
-        QCOMPARE(P->messages,
-                 QStringList{QStringLiteral("文字コード「%1」は使用できません。UNICODE_FSSで接続します。")
-                                 .arg(charSet)});
-        QCOMPARE(m.GetCharSet(), QStringLiteral("UNICODE_FSS"));
-    } else {
-        QVERIFY(P->messages.isEmpty());
-    }
     const QString title = QStringLiteral("日本語のメモ ü €");
     const QString memo = QStringLiteral("買い物：牛乳、卵\r\n絵文字😀");
     m.BeginWork();
-    TDbQuery q(m.UpdateTransaction(), {"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, MEMO)",
-                                       "values (5, 'u', 1, 0, :T, :M)"});
-    q.setParam("T", title);
-    q.setParam("M", memo);
-    q.execute();
-    m.CommitWork();
+    try {
+        TDbQuery q(m.UpdateTransaction(),
+                   {"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, MEMO)",
+                    "values (5, 'u', 1, 0, :T, :M)"});
+        q.setParam("T", title);
+        q.setParam("M", memo);
+        q.execute();
+        m.CommitWork();
+    } catch (const EDatabaseError&) {
+        m.RollbackWork();
+    }
     QVERIFY2(P->errors.isEmpty(), qPrintable(P->errors.join(u'\n')));
     m.Disconnect();
 
@@ -1009,6 +1006,14 @@ void TestDbModule::charSet()
     QVERIFY(r.next());
     QCOMPARE(r.field(0).asBytes(), title.toUtf8());
     QCOMPARE(r.field(1).asString(), memo);
+    if (fallsBack) {
+        QCOMPARE(P->messages,
+                 QStringList{QStringLiteral("文字コード「%1」は使用できません。UNICODE_FSSで接続します。")
+                                 .arg(charSet)});
+        QCOMPARE(m.GetCharSet(), QStringLiteral("UNICODE_FSS"));
+    } else {
+        QVERIFY(P->messages.isEmpty());
+    }
 }
 
 void TestDbModule::layerRefusesCharSet()
