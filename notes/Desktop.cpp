@@ -4,6 +4,7 @@
 #include "db/DBModFusen.h"
 #include "notes/Fusen.h"
 #include "platform/Platform.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TimerPause.h"
 #include "types/FusenGroup.h"
 #include "types/Priority.h"
@@ -38,7 +39,8 @@ TDesktop::TDesktop(TdbmNotes& db, const TSettings& settings, const TTypeList& ty
                    const TFusenGroup& groups, const TGroupIcons& icons, QTimer& timer,
                    QObject* parent)
     : QObject(parent), FDB(db), FSettings(settings), FTypes(types), FGroups(groups), FIcons(icons),
-      FTimer(timer), FWorkArea(platform::screens().primaryWorkArea())
+      FTimer(timer), FWorkArea(platform::screens().primaryWorkArea()),
+      FJournal(TProgramFolder::stateFolder())
 {
     // Switching to another program saves what was typed, wherever it was.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -2,6 +2,7 @@
 
 #include "notes/DesktopSelect.h"
 #include "notes/NoteGeometry.h"
+#include "notes/NoteJournal.h"
 
 #include <QList>
 #include <QObject>
@@ -52,6 +53,11 @@ public:
     // windows ignore their activation meanwhile.
     bool notesReady() const { return FNotesReady; }
     TFusenForm* FindNote(int32_t id) const;
+    // The journal of unsaved typing, in the user's state folder.
+    TNoteJournal& journal() { return FJournal; }
+    // A hidden, empty note window on the desktop's list, for a note made by
+    // other means than the commands below (one put back from the journal).
+    TFusenForm* newNoteWindow();
 
     // --- which notes are open ---------------------------------------------
 
@@ -119,7 +125,6 @@ public:
     void RemoveNoteWindow(TFusenForm* note);
 
 private:
-    TFusenForm* newNoteWindow();
     void arrange(const QList<TPlacement>& placements);
     QList<TArrangeItem> arrangeItems() const;
 
@@ -130,6 +135,7 @@ private:
     const TGroupIcons& FIcons;
     QTimer& FTimer;
     QRect FWorkArea;
+    TNoteJournal FJournal;
 
     QList<TFusenForm*> FFusenList;
     TPeeledList FPeeledList;

@@ -4,6 +4,7 @@
 #include "db/DBModFusen.h"
 #include "notes/Desktop.h"
 #include "notes/FusenGlyphs.h"
+#include "notes/FusenJournal.h"
 #include "notes/NoteText.h"
 #include "platform/Colors.h"
 #include "platform/Platform.h"
@@ -125,6 +126,7 @@ TFusenForm::TFusenForm(TDesktop& owner)
     }
     FHeaderHeight = s.FontSize > 11 ? 20 : 17;
     BuildControls();
+    FJournal = new TFusenJournal(*this, owner);
     SetBodyFontSize(s.FontSize);
     FLinkSchemes = LinkSchemes();
     FReadOnlyView = !s.ViewModeEdit;
@@ -152,6 +154,7 @@ void TFusenForm::FormDestroy()
     FDragQuiet.stop();
     if (FModified)
         SaveNote();
+    FJournal->Closing(FModified);
     FOwner.RemoveNoteWindow(this);
 }
 
@@ -848,6 +851,30 @@ void TFusenForm::LoadFromRow(const TDbQuery& row)
     // Attachments are added here once notes carry them.
     RememberBounds(true);
     FModified = false;
+    const TTitleMemo texts = SavedTexts();
+    FJournal->NoteStored(texts.title, texts.memo);
+}
+
+TTitleMemo TFusenForm::SavedTexts() const
+{
+    if (FEditMode)
+        return SplitEditBody(BodyText());
+    return TTitleMemo{FTitle, ToStoredText(BodyText())};
+}
+
+void TFusenForm::RestoreTexts(const QString& title, const QString& memo)
+{
+    BeginBodyUpdate();
+    if (FEditMode) {
+        RichEdit->setPlainText(title + u'\n' + FromStoredText(memo));
+    } else {
+        SetTitle(title);
+        RichEdit->setPlainText(FromStoredText(memo));
+        HighlightLinks();
+    }
+    RichEdit->moveCursor(QTextCursor::Start);
+    EndBodyUpdate();
+    FModified = true;
 }
 
 bool TFusenForm::SaveNote()
@@ -855,15 +882,9 @@ bool TFusenForm::SaveNote()
     RememberBounds(true);
     TdbmNotes& db = FOwner.db();
     const bool inserting = FIDKey == 0;
-    QString title = FTitle;
-    QString memo;
-    if (FEditMode) {
-        const TTitleMemo tm = SplitEditBody(BodyText());
-        title = tm.title;
-        memo = tm.memo;
-    } else {
-        memo = ToStoredText(BodyText());
-    }
+    const TTitleMemo texts = SavedTexts();
+    const QString& title = texts.title;
+    const QString& memo = texts.memo;
     try {
         db.BeginWork();
         try {
@@ -919,10 +940,13 @@ bool TFusenForm::SaveNote()
         // later save into an update of nothing, reported as done.
         if (inserting)
             FIDKey = 0;
+        // Into the journal before the box: the program may not outlive it.
+        FJournal->SaveFailed();
         platform::messages().showError(e.message());
         return false;
     }
     FModified = false;
+    FJournal->NoteStored(title, memo);
     return true;
 }
 

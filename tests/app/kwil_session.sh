@@ -1,10 +1,11 @@
 # Shared by the whole-program tests: sourced by each test script, both when it
 # sets up the desktop session and when it runs inside it as check.sh.
 #
-#   kwil_session_run TIMEOUT KWIL INITIALDB SESSION_TOOL
+#   kwil_session_run TIMEOUT KWIL INITIALDB SESSION_TOOL [SESSION_OPTION...]
 #       copies kwil and the initial backup into a fresh folder under /tmp and
 #       runs this script there with --inside on a desktop of its own; exits
 #       with the script's status. KWIL_SHOTS=FOLDER keeps the screenshots.
+#       SESSION_OPTIONs go to the session tool (--no-tray).
 #       A function kwil_session_prepare, when the test defines one, is called
 #       with the folder before the session starts.
 
@@ -13,6 +14,7 @@ kwil_session_run() {
   kwil=$(readlink -f "${2:?kwil}")
   initial=$(readlink -f "${3:?INITIALDB.FBK}")
   tool=$(readlink -f "${4:?session tool}")
+  shift 4
   here=$(readlink -f "$0")
   lib=$(readlink -f "${BASH_SOURCE[0]}")
   work=$(mktemp -d /tmp/kwil-test.XXXXXX)
@@ -24,7 +26,7 @@ kwil_session_run() {
   cp "$lib" "$work/kwil_session.sh"
   # A test may set up more (a server, settings) before the session starts.
   if declare -F kwil_session_prepare >/dev/null; then kwil_session_prepare "$work"; fi
-  "$tool" --workdir "$work" --timeout "$timeout" -- env LANG=C.UTF-8 bash ./check.sh --inside || rc=$?
+  "$tool" "$@" --workdir "$work" --timeout "$timeout" -- env LANG=C.UTF-8 bash ./check.sh --inside || rc=$?
   if [ -n "${KWIL_SHOTS:-}" ]; then
     mkdir -p "$KWIL_SHOTS"
     cp "$work"/*.png "$KWIL_SHOTS"/ 2>/dev/null || true
