@@ -49,10 +49,17 @@ TMainForm::TMainForm(TdbmNotes& db, QWidget* parent) : QMainWindow(parent), FGro
     PopupMenu.setTitle(QStringLiteral("メニュー(&M)"));
     menuBar()->addMenu(&PopupMenu);
     menuBar()->setVisible(false);
+    // Notes changed while the database was out of reach are still marked
+    // changed in their windows: once it is back, they are written at once
+    // rather than at the next chance the user happens to give.
+    FDB.SetOnReconnect([this] {
+        QMetaObject::invokeMethod(this, &TMainForm::SaveChangedNotes, Qt::QueuedConnection);
+    });
 }
 
 TMainForm::~TMainForm()
 {
+    FDB.SetOnReconnect({});
     // Every note window saves itself as it goes; then the connection closes.
     try {
         FDesktop.reset();
