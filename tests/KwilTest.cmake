@@ -25,3 +25,25 @@ function(kwil_add_test)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=Asia/Tokyo;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_STATE_HOME=${home}/.local/state;KWIL_BUILD_DIR=${CMAKE_BINARY_DIR}")
   file(MAKE_DIRECTORY ${home}/.config ${home}/.local/share ${home}/.cache ${home}/.local/state)
 endfunction()
+
+# kwil_add_desktop_test(NAME name SCRIPT script.sh PROGRAM target
+#                       [NO_INITIALDB] [TIMEOUT s])
+# A whole-desktop test: SCRIPT (next to the caller's CMakeLists) gets the
+# program, the initial backup (unless NO_INITIALDB) and the session tool,
+# and runs them on a desktop of its own (tools/desktop-session.sh). Skipped
+# (77) where no such desktop can be made.
+function(kwil_add_desktop_test)
+  cmake_parse_arguments(T "NO_INITIALDB" "NAME;SCRIPT;PROGRAM;TIMEOUT" "" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 180)
+  endif()
+  set(initialdb ${CMAKE_BINARY_DIR}/bin/INITIALDB.FBK)
+  if(T_NO_INITIALDB)
+    set(initialdb)
+  endif()
+  add_test(NAME ${T_NAME}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${T_SCRIPT}
+      $<TARGET_FILE:${T_PROGRAM}> ${initialdb} ${CMAKE_SOURCE_DIR}/tools/desktop-session.sh)
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77 LABELS desktop)
+endfunction()
