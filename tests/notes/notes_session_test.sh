@@ -7,30 +7,19 @@
 #
 # KWIL_SHOTS=FOLDER keeps the screenshot there.
 set -euo pipefail
+# Beside check.sh inside the session, in tests/support outside it.
+here=$(dirname "$(readlink -f "$0")")
+if [ -f "$here/probe_session.sh" ]; then
+  source "$here/probe_session.sh"
+else
+  source "$here/../support/probe_session.sh"
+fi
 
 if [ "${1:-}" = --inside ]; then
-  log=probe.log
-  fail() {
-    echo "FAIL: $*"
-    echo "--- probe output"; cat "$log"
-    [ -s probe.err ] && { echo "--- probe errors"; tail -n 20 probe.err; }
-    exit 1
-  }
-  # seen SECONDS PATTERN: waits for a line of the probe's output.
-  seen() {
-    local i
-    for ((i = 0; i < $1 * 10; i++)); do
-      grep -q -- "$2" "$log" && return 0
-      sleep 0.1
-    done
-    return 1
-  }
   # last KEY: the latest "note KEY x y w h ..." line as "x y".
   last() { grep "^note $1 " "$log" | tail -n 1 | awk '{print $3, $4}'; }
 
-  : >"$log"
-  ./notes_probe >"$log" 2>probe.err &
-  pid=$!
+  start_probe notes_probe
   seen 30 '^ready' || fail "the notes did not come up"
   read -r x1 y1 < <(last 1)
   read -r x2 y2 < <(last 2)
@@ -81,20 +70,4 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-probe=$(readlink -f "${1:?probe}")
-initialdb=$(readlink -f "${2:?initial database}")
-tool=$(readlink -f "${3:?session tool}")
-here=$(readlink -f "$0")
-work=$(mktemp -d /tmp/kwil-notes-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cp "$probe" "$work/notes_probe"
-cp "$initialdb" "$work/INITIALDB.FBK"
-cp "$here" "$work/check.sh"
-
-rc=0
-"$tool" --workdir "$work" --timeout 120 -- env LANG=C.UTF-8 bash ./check.sh --inside || rc=$?
-if [ -n "${KWIL_SHOTS:-}" ]; then
-  mkdir -p "$KWIL_SHOTS"
-  cp "$work"/*.png "$KWIL_SHOTS"/ 2>/dev/null || true
-fi
-exit "$rc"
+probe_session_run 120 "${3:?session tool}" "${1:?probe}" "${2:?initial database}"

@@ -7,28 +7,16 @@
 #
 # KWIL_SHOTS=FOLDER keeps the screenshot there.
 set -euo pipefail
+# Beside check.sh inside the session, in tests/support outside it.
+here=$(dirname "$(readlink -f "$0")")
+if [ -f "$here/probe_session.sh" ]; then
+  source "$here/probe_session.sh"
+else
+  source "$here/../support/probe_session.sh"
+fi
 
 if [ "${1:-}" = --inside ]; then
-  log=probe.log
-  fail() {
-    echo "FAIL: $*"
-    echo "--- probe output"; cat "$log"
-    [ -s probe.err ] && { echo "--- probe errors"; tail -n 20 probe.err; }
-    exit 1
-  }
-  # seen SECONDS PATTERN: waits for a line of the probe's output.
-  seen() {
-    local i
-    for ((i = 0; i < $1 * 10; i++)); do
-      grep -q -- "$2" "$log" && return 0
-      sleep 0.1
-    done
-    return 1
-  }
-
-  : >"$log"
-  ./notesave_probe >"$log" 2>probe.err &
-  pid=$!
+  start_probe notesave_probe
   seen 30 '^ready' || fail "the note did not come up with the keyboard"
   xdotool key Escape
   seen 5 '^box 1 テキストサイズが大きすぎます(10241)' || fail "no size message"
@@ -48,20 +36,4 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-probe=$(readlink -f "${1:?probe}")
-initialdb=$(readlink -f "${2:?initial database}")
-tool=$(readlink -f "${3:?session tool}")
-here=$(readlink -f "$0")
-work=$(mktemp -d /tmp/kwil-notesave-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cp "$probe" "$work/notesave_probe"
-cp "$initialdb" "$work/INITIALDB.FBK"
-cp "$here" "$work/check.sh"
-
-rc=0
-"$tool" --workdir "$work" --timeout 90 -- env LANG=C.UTF-8 bash ./check.sh --inside || rc=$?
-if [ -n "${KWIL_SHOTS:-}" ]; then
-  mkdir -p "$KWIL_SHOTS"
-  cp "$work"/*.png "$KWIL_SHOTS"/ 2>/dev/null || true
-fi
-exit "$rc"
+probe_session_run 90 "${3:?session tool}" "${1:?probe}" "${2:?initial database}"

@@ -7,29 +7,16 @@
 #
 # KWIL_SHOTS=FOLDER keeps the screenshots there.
 set -euo pipefail
+# Beside check.sh inside the session, in tests/support outside it.
+here=$(dirname "$(readlink -f "$0")")
+if [ -f "$here/probe_session.sh" ]; then
+  source "$here/probe_session.sh"
+else
+  source "$here/../support/probe_session.sh"
+fi
 
 if [ "${1:-}" = --inside ]; then
-  # In the session, as its user, in the work folder.
-  log=probe.log
-  fail() {
-    echo "FAIL: $*"
-    echo "--- probe output"; cat "$log"
-    [ -s probe.err ] && { echo "--- probe errors"; tail -n 20 probe.err; }
-    exit 1
-  }
-  # seen SECONDS PATTERN: waits for a line of the probe's output.
-  seen() {
-    local i
-    for ((i = 0; i < $1 * 10; i++)); do
-      grep -q -- "$2" "$log" && return 0
-      sleep 0.1
-    done
-    return 1
-  }
-
-  : >"$log"
-  ./session_probe >"$log" 2>probe.err &
-  pid=$!
+  start_probe session_probe
   seen 20 '^tray \|^no tray' || fail "the probe did not report its tray icon"
   grep -q '^tray ' "$log" || fail "the icon never reached the tray"
   read -r _ x y w h < <(grep '^tray ' "$log")
@@ -71,19 +58,4 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
-probe=$(readlink -f "${1:?probe}")
-tool=$(readlink -f "${2:?session tool}")
-here=$(readlink -f "$0")
-work=$(mktemp -d /tmp/kwil-desktop-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cp "$probe" "$work/session_probe"
-cp "$here" "$work/check.sh"
-
-rc=0
-"$tool" --workdir "$work" --timeout 90 --screenshot "$work/end.png" -- \
-  env LANG=C.UTF-8 bash ./check.sh --inside || rc=$?
-if [ -n "${KWIL_SHOTS:-}" ]; then
-  mkdir -p "$KWIL_SHOTS"
-  cp "$work"/*.png "$KWIL_SHOTS"/ 2>/dev/null || true
-fi
-exit "$rc"
+probe_session_run --end-shot end.png 90 "${2:?session tool}" "${1:?probe}"
