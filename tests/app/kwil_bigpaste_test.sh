@@ -10,8 +10,7 @@ source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 
 if [ "${1:-}" = --inside ]; then
   command -v xclip >/dev/null || { echo "SKIP: no xclip"; exit 77; }
-  cd program
-  export FIREBIRD_LOCK="$XDG_RUNTIME_DIR/kwil-firebird"
+  enter_program
   printf '[Params]\nPasteClipboard=1\n' >Kwil.ini
   # 3,000 lines of seven characters each: about twice what a note holds
   { echo "件名"; for _ in $(seq 3000); do echo 'ながい行の本文'; done; } >../big.txt
@@ -19,11 +18,7 @@ if [ "${1:-}" = --inside ]; then
   ./kwil 2>../kwil.err &
   pid=$!
   first_start_box
-  tray_icon || fail "no tray icon"
-  # tray menu → 新規作成 → the first type
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-  sleep 0.7
-  xdotool key Down; sleep 0.2; xdotool key Right; sleep 0.3; xdotool key Return
+  tray_new_note
   # the paste was cut: the box says so
   wait_for 15 xdotool search --onlyvisible --name '^Kwil!$' || fail "no message about the cut paste"
   sleep 0.5

@@ -7,8 +7,7 @@ set -euo pipefail
 source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 
 if [ "${1:-}" = --inside ]; then
-  cd program
-  export FIREBIRD_LOCK="$XDG_RUNTIME_DIR/kwil-firebird"
+  enter_program
   # geometry TITLE: "X Y" of the visible window with that caption, or nothing
   geometry() {
     local w
@@ -64,9 +63,7 @@ SQL
   for i in $(seq 30); do geometry DueNote >/dev/null || break; sleep 0.2; done
   geometry DueNote >/dev/null && fail "peeling off left the window open"
   before=$(xdotool search --onlyvisible --name '^SecondNote$' | head -n 1)
-  tray_icon || fail "no tray icon"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-  sleep 0.7
+  tray_menu
   # 新規作成, separator skipped, 重ねて配置, 並べて配置, 元の位置に戻す, 再読み込み
   xdotool key --delay 200 Down Down Down Down Down
   "$KWIL_SESSION_TOOL" shot "$PWD/../reload-menu.png" || true

@@ -8,8 +8,7 @@ set -euo pipefail
 source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 
 if [ "${1:-}" = --inside ]; then
-  cd program
-  export FIREBIRD_LOCK="$XDG_RUNTIME_DIR/kwil-firebird"
+  enter_program
   shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
   stop() {
     kill -TERM "$pid"
@@ -47,9 +46,7 @@ SQL
   sleep 1
   shown HomeNote && fail "a note of a hidden group was opened"
 
-  tray_icon || fail "no tray icon"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-  sleep 0.7
+  tray_menu
   # 新規作成, 重ねて配置, 並べて配置, 元の位置に戻す, 再読み込み, フィード取り込み,
   # 一覧・検索, グループフィルタ (separators are skipped)
   xdotool key --delay 200 Down Down Down Down Down Down Down Down

@@ -9,8 +9,7 @@ set -euo pipefail
 source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 
 if [ "${1:-}" = --inside ]; then
-  cd program
-  export FIREBIRD_LOCK="$XDG_RUNTIME_DIR/kwil-firebird"
+  enter_program
   journal="${XDG_STATE_HOME:-$HOME/.local/state}/kwil"
   row() {
     echo "select 'row:' || IDKEY || '|' || TITLE || '|' || cast(MEMO as varchar(100)) from FUSEN;" |
@@ -21,15 +20,8 @@ if [ "${1:-}" = --inside ]; then
   ./kwil 2>../kwil.err &
   pid=$!
   first_start_box
-  tray_icon || fail "no tray icon"
-  # tray menu → 新規作成 → the first type
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-  sleep 0.7
-  xdotool key Down; sleep 0.2; xdotool key Right; sleep 0.3; xdotool key Return
-  sleep 1.5
-  xdotool type --delay 40 "Shopping"
-  xdotool key Return
-  xdotool type --delay 40 "milk and eggs"
+  tray_new_note
+  type_note "Shopping" "milk and eggs"
   # a moment after typing pauses the text is in the journal, not yet stored
   wait_for 15 journal_has "milk and eggs" || fail "no journal with the text in $journal: $(ls -la "$journal" 2>&1)"
   [ "$(stat -c %a "$journal")" = 700 ] || fail "journal folder mode $(stat -c %a "$journal")"

@@ -19,21 +19,13 @@ check_row() {
 }
 
 if [ "${1:-}" = --inside ]; then
-  cd program
-  export FIREBIRD_LOCK="$XDG_RUNTIME_DIR/kwil-firebird"
+  enter_program
   ./kwil 2>../kwil.err &
   pid=$!
   # the first start's message box
   first_start_box
-  tray_icon || fail "no tray icon"
-  # tray menu → 新規作成 → the first type
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-  sleep 0.7
-  xdotool key Down; sleep 0.2; xdotool key Right; sleep 0.3; xdotool key Return
-  sleep 1.5
-  xdotool type --delay 40 "Shopping"
-  xdotool key Return
-  xdotool type --delay 40 "milk and eggs"
+  tray_new_note
+  type_note "Shopping" "milk and eggs"
   sleep 0.5
   "$KWIL_SESSION_TOOL" shot "$PWD/../new-note.png" || true
   # a click on the desktop: the program loses the focus and saves

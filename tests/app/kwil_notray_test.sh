@@ -27,6 +27,20 @@ if [ "${1:-}" = --inside ]; then
     return 1
   }
   no_list_window() { ! list_window; }
+  # open_menu: opens the menu bar's menu of list window W; sets menu to it,
+  # with X, Y, WIDTH, HEIGHT (a menu is taller than the menu bar).
+  open_menu() {
+    local w
+    menu=
+    xdotool mousemove --window "$W" 30 10 click 1
+    sleep 1
+    for w in $(xdotool search --onlyvisible --class kwil 2>/dev/null); do
+      [ "$w" = "$W" ] && continue
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      [ "$HEIGHT" -ge 200 ] && { menu=$w; return 0; }
+    done
+    return 1
+  }
 
   ./kwil 2>../kwil.err &
   pid=$!
@@ -37,16 +51,8 @@ if [ "${1:-}" = --inside ]; then
 
   # The menu bar's menu holds the tray menu.
   xdotool windowactivate --sync "$W" 2>/dev/null || true
-  xdotool mousemove --window "$W" 30 10 click 1
-  sleep 1
+  open_menu || fail "the list window's menu bar opened no menu"
   "$KWIL_SESSION_TOOL" shot "$PWD/../notray-menu.png" || true
-  menu=
-  for w in $(xdotool search --onlyvisible --class kwil 2>/dev/null); do
-    [ "$w" = "$W" ] && continue
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$HEIGHT" -ge 200 ] && { menu=$w; break; }
-  done
-  [ -n "$menu" ] || fail "the list window's menu bar opened no menu"
   xdotool key Escape
   sleep 0.5
 
@@ -66,15 +72,7 @@ if [ "${1:-}" = --inside ]; then
   # "終了", the menu's last item, ends the program with the end backup.
   xdotool windowactivate --sync "$W" 2>/dev/null || true
   list_window
-  xdotool mousemove --window "$W" 30 10 click 1
-  sleep 1
-  menu=
-  for w in $(xdotool search --onlyvisible --class kwil 2>/dev/null); do
-    [ "$w" = "$W" ] && continue
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$HEIGHT" -ge 200 ] && { menu=$w; break; }
-  done
-  [ -n "$menu" ] || fail "the menu did not open again"
+  open_menu || fail "the menu did not open again"
   xdotool mousemove $((X + 40)) $((Y + HEIGHT - 12)) click 1
   for ((i = 0; i < 300; i++)); do
     kill -0 "$pid" 2>/dev/null || break

@@ -13,8 +13,7 @@ source "$here/kwil_session.sh"
 
 if [ "${1:-}" = --inside ]; then
   source ./server.env
-  cd program
-  export FIREBIRD_LOCK="$XDG_RUNTIME_DIR/kwil-firebird"
+  enter_program
   sql() { # the rows as the server has them now
     timeout 30 isql-fb -q -user SYSDBA -password "$FB_PASSWORD" "$FB_DATABASE" 2>&1
   }

@@ -35,6 +35,14 @@ kwil_session_run() {
 }
 
 # Inside the session, in the program's folder.
+
+# enter_program: into the program's folder, with the embedded database's lock
+# files in the session's own runtime folder.
+enter_program() {
+  cd program
+  export FIREBIRD_LOCK="$XDG_RUNTIME_DIR/kwil-firebird"
+}
+
 fail() {
   echo "FAIL: $*"
   [ -s ../kwil.err ] && { echo "--- kwil stderr"; tail -n 30 ../kwil.err; }
@@ -61,6 +69,28 @@ tray_icon() {
     [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && return 0
   done
   return 1
+}
+
+# tray_menu: opens the tray icon's menu with a right click; sets X, Y, WIDTH,
+# HEIGHT as tray_icon does.
+tray_menu() {
+  tray_icon || fail "no tray icon"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+  sleep 0.7
+}
+
+# tray_new_note: a new note of the first type, from the tray menu's 新規作成.
+tray_new_note() {
+  tray_menu
+  xdotool key Down; sleep 0.2; xdotool key Right; sleep 0.3; xdotool key Return
+}
+
+# type_note TITLE BODY: types into the note that has just opened in edit mode.
+type_note() {
+  sleep 1.5
+  xdotool type --delay 40 "$1"
+  xdotool key Return
+  xdotool type --delay 40 "$2"
 }
 
 # first_start_box: closes the message box of the first start with Enter.

@@ -11,8 +11,7 @@ set -euo pipefail
 source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 
 if [ "${1:-}" = --inside ]; then
-  cd program
-  export FIREBIRD_LOCK="$XDG_RUNTIME_DIR/kwil-firebird"
+  enter_program
   lock="$XDG_RUNTIME_DIR/Kwil2009-$(id -u).lock"
 
   # terminate_during WHAT PID: SIGTERM, then the process must be gone within
