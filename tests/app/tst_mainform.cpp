@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionEnd.h"
+#include "support/ProgramFolderFixture.h"
 #include "support/ScratchMount.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
@@ -26,32 +27,6 @@
 #include <QTextEdit>
 
 namespace {
-
-// A program folder of its own for each test: the settings file, the database
-// and the backups live there.
-class ProgramFolderFixture
-{
-public:
-    ProgramFolderFixture() { TProgramFolder::setOverride(FDir.path()); }
-    ~ProgramFolderFixture() { TProgramFolder::setOverride(QString()); }
-    QString file(const QString& name) const { return FDir.filePath(name); }
-    QString path() const { return FDir.path(); }
-    void copyInitialBackup(const QString& as = QStringLiteral("INITIALDB.FBK"),
-                           const QDateTime& stamp = QDateTime()) const
-    {
-        const QString target = file(as);
-        QVERIFY(QFile::copy(TestDatabase::initialBackup(), target));
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-        if (stamp.isValid()) {
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
-        }
-    }
-
-private:
-    QTemporaryDir FDir;
-};
 
 // Records what the timer asks for instead of doing it.
 class TickForm : public TMainForm
@@ -119,17 +94,6 @@ void insertNote(TdbmNotes& db, int key, const QString& title, TDateTime stime, i
     db.CommitWork();
 }
 
-QString scalar(TdbmNotes& m, const QString& sql)
-{
-    m.BeginWork();
-    TDbQuery q(m.UpdateTransaction(), QStringList{sql});
-    q.open();
-    const QString v = q.next() ? q.field(0).asString() : QString();
-    q.close();
-    m.CommitWork();
-    return v;
-}
-
 // Turns a current database into one made by the first release: no version
 // table, no authentication columns, the narrower password domain.
 void makeVersion10(TestDatabase& db)
@@ -194,7 +158,8 @@ void TestMainForm::firstStartRestoresTheInitialBackup()
     QVERIFY(form.TimerM.isActive());
     QCOMPARE(form.TimerM.interval(), 60000);
     // the initial database is current: no upgrade, no restart
-    QCOMPARE(scalar(db, QStringLiteral("select count(*) from VERINFO")), QStringLiteral("2"));
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from VERINFO")),
+             QStringLiteral("2"));
     QVERIFY(platform.errors.isEmpty());
 }
 
@@ -282,21 +247,24 @@ void TestMainForm::upgradesAVersion10DatabaseWithOneRestart()
         QVERIFY(platform.messages.isEmpty());
         QVERIFY(platform.errors.isEmpty());
         QCOMPARE(
-            scalar(db,
-                   QStringLiteral(
-                       "select list(VERSION) from (select VERSION from VERINFO order by VERSION)")),
+            TestDatabase::scalar(
+                db,
+                QStringLiteral(
+                    "select list(VERSION) from (select VERSION from VERINFO order by VERSION)")),
             QStringLiteral("1.0,1.1"));
-        QCOMPARE(scalar(db, QStringLiteral("select MEMO from VERINFO where VERSION='1.0'")),
+        QCOMPARE(TestDatabase::scalar(
+                     db, QStringLiteral("select MEMO from VERINFO where VERSION='1.0'")),
                  QStringLiteral("初期リリース"));
         QCOMPARE(
-            scalar(
+            TestDatabase::scalar(
                 db,
                 QStringLiteral(
                     "select count(*) from rdb$relation_fields where rdb$relation_name='RSSCONFIG' "
                     "and rdb$field_name in ('BASICAUTH','USERNAME','PASSWD','PORT','INTERVAL')")),
             QStringLiteral("5"));
-        QCOMPARE(scalar(db, QStringLiteral("select f.rdb$field_length from rdb$fields f where "
-                                           "f.rdb$field_name='D_PASSWORD'")),
+        QCOMPARE(TestDatabase::scalar(
+                     db, QStringLiteral("select f.rdb$field_length from rdb$fields f where "
+                                        "f.rdb$field_name='D_PASSWORD'")),
                  QStringLiteral("80"));
     }
     platform.clear();
@@ -305,7 +273,8 @@ void TestMainForm::upgradesAVersion10DatabaseWithOneRestart()
         TdbmNotes db;
         TMainForm form(db);
         QVERIFY(form.FormCreate());
-        QCOMPARE(scalar(db, QStringLiteral("select count(*) from VERINFO")), QStringLiteral("2"));
+        QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from VERINFO")),
+                 QStringLiteral("2"));
     }
 }
 
@@ -335,12 +304,13 @@ void TestMainForm::versionRowOneZeroOnlyEndsWithDuplicateKey()
     LoadIniSettings(s, db, TProgramFolder::settingsFile());
     db.Connect();
     QCOMPARE(
-        scalar(db,
-               QStringLiteral(
-                   "select count(*) from rdb$relation_fields where rdb$relation_name='RSSCONFIG' "
-                   "and rdb$field_name='BASICAUTH'")),
+        TestDatabase::scalar(
+            db, QStringLiteral(
+                    "select count(*) from rdb$relation_fields where rdb$relation_name='RSSCONFIG' "
+                    "and rdb$field_name='BASICAUTH'")),
         QStringLiteral("0"));
-    QCOMPARE(scalar(db, QStringLiteral("select count(*) from VERINFO")), QStringLiteral("1"));
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from VERINFO")),
+             QStringLiteral("1"));
 }
 
 void TestMainForm::settingsFileKeepsTheDatabaseBesideTheProgram()
@@ -505,8 +475,9 @@ void TestMainForm::deletesExpiredCompletedNotes()
     }
     form.settings().AutoDelete = autoDelete;
     form.DeleteExpiredNotes();
-    QCOMPARE(scalar(db, QStringLiteral("select list(TITLE) from (select TITLE from Fusen where "
-                                       "IDKEY>=100 order by IDKEY)")),
+    QCOMPARE(TestDatabase::scalar(
+                 db, QStringLiteral("select list(TITLE) from (select TITLE from Fusen where "
+                                    "IDKEY>=100 order by IDKEY)")),
              remaining);
     QVERIFY(db.Savepoints().isEmpty());
 }
@@ -597,7 +568,7 @@ void TestMainForm::sessionEndSkipsBackupAndExpiry()
     LoadIniSettings(s, again, TProgramFolder::settingsFile());
     again.Connect();
     QVERIFY(again.IsConnected());
-    QCOMPARE(scalar(again, QStringLiteral("select TITLE from Fusen where IDKEY=100")),
+    QCOMPARE(TestDatabase::scalar(again, QStringLiteral("select TITLE from Fusen where IDKEY=100")),
              QStringLiteral("expired"));
 }
 
@@ -760,7 +731,7 @@ void TestMainForm::sessionManagerEndSkipsBackupAndExpiry()
     TSettings s;
     LoadIniSettings(s, again, TProgramFolder::settingsFile());
     again.Connect();
-    QCOMPARE(scalar(again, QStringLiteral("select TITLE from Fusen where IDKEY=100")),
+    QCOMPARE(TestDatabase::scalar(again, QStringLiteral("select TITLE from Fusen where IDKEY=100")),
              QStringLiteral("expired"));
     QVERIFY(platform.errors.isEmpty());
 }
@@ -848,11 +819,11 @@ void TestMainForm::startPutsBackTheJournal()
         QCOMPARE(w->BodyText(), QStringLiteral("first\nsecond\n"));
         QVERIFY(w->FModified);
         QVERIFY(form.TimerM.isActive());
-        QCOMPARE(scalar(db, QStringLiteral("select MEMO from Fusen where IDKEY=200")),
+        QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select MEMO from Fusen where IDKEY=200")),
                  QStringLiteral("first"));
         // The ordinary save stores it and empties the journal.
         form.desktop()->SaveChangedNotes();
-        QCOMPARE(scalar(db, QStringLiteral("select MEMO from Fusen where IDKEY=200")),
+        QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select MEMO from Fusen where IDKEY=200")),
                  QStringLiteral("first\r\nsecond\r\n"));
         QVERIFY(TNoteJournal(TProgramFolder::stateFolder()).readAll().isEmpty());
     }
@@ -887,10 +858,11 @@ void TestMainForm::failedRestoreAtStartLeavesNoDatabase()
     QVERIFY(form.FormCreate());
     QCOMPARE(platform.messages,
              QStringList{QStringLiteral("データベースファイルが初期化されました")});
-    QCOMPARE(scalar(db, QStringLiteral("select count(*) from rdb$triggers where "
-                                       "rdb$system_flag = 0 and rdb$trigger_inactive = 0")),
-             scalar(db, QStringLiteral("select count(*) from rdb$triggers where "
-                                       "rdb$system_flag = 0")));
+    QCOMPARE(TestDatabase::scalar(
+                 db, QStringLiteral("select count(*) from rdb$triggers where "
+                                    "rdb$system_flag = 0 and rdb$trigger_inactive = 0")),
+             TestDatabase::scalar(db, QStringLiteral("select count(*) from rdb$triggers where "
+                                                     "rdb$system_flag = 0")));
 }
 
 void TestMainForm::backupFolderFaultsLetTheProgramStart_data()
@@ -967,7 +939,8 @@ void TestMainForm::endBackupHoldsUnsavedEdits()
     r.SetDBFile(restored);
     r.SetUserName(QStringLiteral("SYSDBA"));
     r.Connect();
-    QCOMPARE(scalar(r, QStringLiteral("select TITLE from FUSEN where IDKEY = %1").arg(w->FIDKey)),
+    QCOMPARE(TestDatabase::scalar(
+                 r, QStringLiteral("select TITLE from FUSEN where IDKEY = %1").arg(w->FIDKey)),
              QStringLiteral("終了前の編集"));
     r.Disconnect();
 }

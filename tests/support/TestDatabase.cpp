@@ -87,13 +87,34 @@ void TestDatabase::serveFrom(const TestServer& server)
 
 void TestDatabase::exec(const QStringList& sql)
 {
-    FModule->BeginWork();
+    exec(*FModule, sql);
+}
+
+void TestDatabase::exec(TdbmNotes& module, const QStringList& sql)
+{
+    module.BeginWork();
     try {
-        TDbQuery q(FModule->UpdateTransaction(), sql);
+        TDbQuery q(module.UpdateTransaction(), sql);
         q.execute();
-        FModule->CommitWork();
+        module.CommitWork();
     } catch (...) {
-        FModule->RollbackWork();
+        module.RollbackWork();
+        throw;
+    }
+}
+
+QString TestDatabase::scalar(TdbmNotes& module, const QString& sql)
+{
+    module.BeginWork();
+    try {
+        TDbQuery q(module.UpdateTransaction(), QStringList{sql});
+        q.open();
+        const QString v = q.next() ? q.field(0).asString() : QString();
+        q.close();
+        module.CommitWork();
+        return v;
+    } catch (...) {
+        module.RollbackWork();
         throw;
     }
 }

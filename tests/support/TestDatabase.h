@@ -47,6 +47,11 @@ public:
     // Where the initial backup is expected.
     static QString initialBackup();
 
+    // The same on any connected module (a program's own, say), each in a
+    // unit of work of its own: the select sees what was committed before it.
+    static void exec(TdbmNotes& module, const QStringList& sql);
+    static QString scalar(TdbmNotes& module, const QString& sql);
+
 private:
     QTemporaryDir FDir;
     std::unique_ptr<TdbmNotes> FModule;
