@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "types/FusenGroup.h"
 
+#include <QDialog>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcApp, "kwil.app")
@@ -34,4 +35,22 @@ bool TKwilApplication::notify(QObject* receiver, QEvent* event)
         platform::messages().showError(QStringLiteral("不明な例外が発生しました"));
     }
     return false;
+}
+
+void TKwilApplication::endNow()
+{
+    // A box left open keeps its caller waiting: the program would neither
+    // run nor end. Bounded: a box that refuses to close is left to the loop.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->reject();
+        else
+            box->close();
+        if (QApplication::activeModalWidget() == box)
+            break;
+    }
+    QCoreApplication::quit();
 }

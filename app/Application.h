@@ -12,6 +12,12 @@ class TKwilApplication : public QApplication
 public:
     TKwilApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Ends the program from wherever it is: every modal box still open is
+    // cancelled (a confirmation answers Cancel), then the message loop ends.
+    // Before the loop has started only the boxes close; the start-up sees
+    // the end it asked for and stops.
+    static void endNow();
 };
 
 // Shows an error that reached the application: its own text, once.

@@ -1,14 +1,18 @@
 #include "Main.h"
 
+#include "app/Application.h"
 #include "app/Restore.h"
 #include "db/DBModFusen.h"
 #include "db/FbServices.h"
 #include "feeds/RssThread.h"
 #include "list/ListWindow.h"
 #include "notes/Desktop.h"
+#include "platform/Autostart.h"
 #include "platform/IniFile.h"
 #include "platform/Platform.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SessionEnd.h"
+#include "platform/Tray.h"
 #include "types/GroupFilter.h"
 #include "types/Options.h"
 
@@ -19,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMenuBar>
 #include <QThread>
 
 Q_LOGGING_CATEGORY(lcMain, "kwil.main")
@@ -39,6 +44,11 @@ TMainForm::TMainForm(TdbmNotes& db, QWidget* parent) : QMainWindow(parent), FGro
     TimerM.setInterval(60000);
     connect(&TimerM, &QTimer::timeout, this, &TMainForm::TimerMTimer);
     BuildTrayMenu();
+    // Where the desktop has no tray, the list window carries its menu. The
+    // same actions: one place for their state.
+    PopupMenu.setTitle(QStringLiteral("メニュー(&M)"));
+    menuBar()->addMenu(&PopupMenu);
+    menuBar()->setVisible(false);
 }
 
 TMainForm::~TMainForm()
@@ -71,7 +81,7 @@ void TMainForm::BuildTrayMenu()
     PopupMenu.addSeparator();
     popShowGrid = PopupMenu.addAction(QStringLiteral("一覧・検索"));
     PopupMenu.setDefaultAction(popShowGrid);
-    popGroup = PopupMenu.addMenu(QStringLiteral("グループフィルタ"))->menuAction();
+    popGroup = PopupMenu.addAction(QStringLiteral("グループフィルタ"));
     popOptions = PopupMenu.addAction(QStringLiteral("オプション･･･"));
     N1 = PopupMenu.addAction(QStringLiteral("バックアップ"));
     popAbout = PopupMenu.addAction(QStringLiteral("バージョン情報"));
@@ -85,17 +95,31 @@ void TMainForm::BuildTrayMenu()
     connect(popRssCheck, &QAction::triggered, this, &TMainForm::actRssCheckExecute);
     connect(popShowGrid, &QAction::triggered, this, &TMainForm::actShowGridExecute);
     connect(popOptions, &QAction::triggered, this, &TMainForm::actOptionsExecute);
-    QMenu* groupMenu = popGroup->menu();
-    connect(groupMenu, &QMenu::aboutToShow, this, [this, groupMenu] {
-        groupMenu->clear();
-        if (FDesktop)
-            FillGroupFilterMenu(*groupMenu, *this);
-    });
+    connect(popGroup, &QAction::triggered, this, &TMainForm::acrGroupFilterExecute);
     connect(N1, &QAction::triggered, this, &TMainForm::actBackupExecute);
     connect(popExit, &QAction::triggered, this, &TMainForm::actExitExecute);
 }
 
 bool TMainForm::FormCreate()
+{
+    // Nothing that fails here may tear the program down past its
+    // destructors: the error is shown and the start ends with the database
+    // disconnected and the instance lock given back.
+    try {
+        return FormCreateSteps();
+    } catch (const std::exception& e) {
+        qCWarning(lcMain) << "start-up failed:" << e.what();
+        ShowApplicationError(e);
+    } catch (...) {
+        qCWarning(lcMain) << "start-up failed with an unknown error";
+        platform::messages().showError(QStringLiteral("不明な例外が発生しました"));
+    }
+    TimerM.stop();
+    requestEnd();
+    return false;
+}
+
+bool TMainForm::FormCreateSteps()
 {
     FTickCount = 0;
     FExitRequested = false;
@@ -106,11 +130,15 @@ bool TMainForm::FormCreate()
     // Image plug-ins arrive with the viewer.
     GroupIcons.loadGroupIcons(QDir::currentPath());
 
-    if (!RestoreAtStart())
+    // A box of the start-up lets the end of the session through: after each
+    // step that may show one, a requested end stops the start.
+    if (!RestoreAtStart() || FEndRequested)
         return false;
 
     try {
         FDB.Connect();
+        if (FEndRequested)
+            return false;
         if (FDB.IsConnected()) {
             if (!CheckSchemaVersion()) {
                 platform::messages().showMessage(
@@ -120,14 +148,20 @@ bool TMainForm::FormCreate()
             }
             if (FSettings.BackupStart) {
                 BackupDatabase(QStringLiteral("_S"));
+                if (FEndRequested)
+                    return false;
                 SweepDatabase();
             }
+            if (FEndRequested)
+                return false;
             FDesktop =
                 std::make_unique<TDesktop>(FDB, FSettings, FTypeList, FGroups, GroupIcons, TimerM);
             ReloadTypeList();
             ReloadGroupList();
             BuildNewNoteMenu();
             LoadDesktopNotes(true, false);
+            if (FEndRequested)
+                return false;
             TimerM.start();
         }
     } catch (const EDatabaseError&) {
@@ -251,6 +285,8 @@ bool TMainForm::RestoreAtStart()
         candidates.pickerLines(lines, tags);
         const int picked =
             platform::picker().pick(QStringLiteral("復元するファイルを選択してください"), lines, 0);
+        if (FEndRequested)
+            return false; // the session ended while the picker was up
         if (picked < 0 || picked >= tags.size()) {
             platform::messages().showMessage(
                 QStringLiteral("データベースファイルが存在しないため、実行できません"));
@@ -282,7 +318,13 @@ void TMainForm::requestEnd()
 
 void TMainForm::TimerMTimer()
 {
-    switch (FTickCount % 10) {
+    // The count moves on before the work, so it moves on also when the work
+    // fails (a lost connection) or when a tick arrives while an error box of
+    // this one is open: a failing reload must not repeat every minute in the
+    // place of the imports and refreshes.
+    const int r = FTickCount % 10;
+    ++FTickCount;
+    switch (r) {
     case 0:
         StartRssThread(false);
         break;
@@ -295,7 +337,6 @@ void TMainForm::TimerMTimer()
     default:
         break;
     }
-    ++FTickCount;
 }
 
 void TMainForm::StartRssThread(bool reloadWhenDone)
@@ -514,14 +555,25 @@ void TMainForm::DeleteExpiredNotes()
 
 void TMainForm::actShowGridExecute()
 {
+    // Asked each time: a tray host may come or go while the program runs.
+    menuBar()->setVisible(!trayAvailable());
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
 }
 
+bool TMainForm::trayAvailable() const
+{
+    return FTrayAvailable ? FTrayAvailable() : TTray::isAvailable();
+}
+
 void TMainForm::BringToFront()
 {
+    if (!isVisible() && !trayAvailable()) {
+        actShowGridExecute();
+        return;
+    }
     if (isVisible()) {
         raise();
         activateWindow();
@@ -552,6 +604,12 @@ void TMainForm::closeEvent(QCloseEvent* e)
         return;
     }
     e->accept();
+    if (FSessionEnding && !e->spontaneous() && !FClosed) {
+        // The session manager let the session end and Qt closes the windows
+        // on its way out: the session's end, not the exit command.
+        EndSession(true);
+        return;
+    }
     if (!FClosed) {
         FClosed = true;
         waitForWorkers();
@@ -606,16 +664,29 @@ void TMainForm::EndSession(bool quit)
     // From here on a close of the list window ends the program, also when
     // the session end is cancelled.
     FExitRequested = true;
+    FSessionEnded = true;
     if (FClosed)
         return;
     waitForWorkers();
     SaveChangedNotes();
-    if (!quit)
+    if (!quit) {
+        FSessionEnding = true;
         return;
+    }
     FClosed = true;
+    FEndRequested = true;
     TimerM.stop();
     hide();
     Q_EMIT terminateRequested();
+}
+
+void TMainForm::AttachSessionEnd(TSessionEnd& sessionEnd)
+{
+    connect(&sessionEnd, &TSessionEnd::endRequested, this, [this](TSessionEnd::Cause cause) {
+        EndSession(cause == TSessionEnd::ByTerminationSignal);
+    });
+    sessionEnd.setRestartWanted(
+        [] { return StartupShortcutExists(TProgramFolder::programFile(), GetStartupFolder()); });
 }
 
 void TMainForm::SaveChangedNotes()

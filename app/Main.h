@@ -14,11 +14,13 @@
 #include <QMenu>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class TdbmNotes;
 class TDesktop;
 class TListWindow;
+class TSessionEnd;
 
 // The main window: the hidden list and search window, the owner of every note
 // window, the holder of the settings, the tray menu and the one-minute timer.
@@ -35,6 +37,21 @@ public:
     // shown); the caller then skips the message loop.
     bool FormCreate();
     bool endRequested() const { return FEndRequested; }
+    // Whether the end came from the desktop session (a termination signal or
+    // the session manager) rather than from the program itself: a start cut
+    // short that way is a normal end.
+    bool sessionEnded() const { return FSessionEnded; }
+
+    // Routes the session's end to EndSession, and lets the session manager
+    // restart the program only when its startup entry is on.
+    void AttachSessionEnd(TSessionEnd& sessionEnd);
+    // Whether the desktop shows a tray icon; without one the list window
+    // carries the tray menu and a later start shows it. Replaceable for tests.
+    void setTrayAvailable(std::function<bool()> available)
+    {
+        FTrayAvailable = std::move(available);
+    }
+    bool trayAvailable() const;
 
     TdbmNotes& db() override { return FDB; }
     TDesktop* desktop() const { return FDesktop.get(); }
@@ -101,6 +118,7 @@ public:
     void actBackupExecute();
     void actShowGridExecute();
     // Another start of the program asked this one to come forward.
+    // Without a tray it also shows the list window, the only way back to it.
     void BringToFront();
 
     // The desktop session is ending: every changed note is saved and the
@@ -134,6 +152,7 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    bool FormCreateSteps();
     bool RestoreAtStart();
     void BuildTrayMenu();
     void FormClose();
@@ -147,6 +166,10 @@ private:
     QRect FWorkArea;
     bool FEndRequested = false;
     bool FClosed = false;
+    bool FSessionEnded = false;
+    // The session manager asked to save: the session may end from here on.
+    bool FSessionEnding = false;
+    std::function<bool()> FTrayAvailable;
 };
 
 // The backup file name for a database file: its extension replaced by the

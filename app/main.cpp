@@ -11,9 +11,10 @@
 #include <QLocale>
 #include <QTranslator>
 
-int main(int argc, char* argv[])
+namespace {
+
+int run(TKwilApplication& app)
 {
-    TKwilApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kwil"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kwil!"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -24,7 +25,6 @@ int main(int argc, char* argv[])
     if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
-    platform::installDesktopServices();
 
     // One instance per user: a second start asks the first to come forward
     // and ends before touching the database.
@@ -38,12 +38,11 @@ int main(int argc, char* argv[])
 
     TdbmNotes db;
     TMainForm form(db);
-    QObject::connect(&form, &TMainForm::terminateRequested, &app, &QCoreApplication::quit,
+    // Also before the message loop runs: a start-up box open when the end
+    // comes is closed, and the start stops after it.
+    QObject::connect(&form, &TMainForm::terminateRequested, &app, &TKwilApplication::endNow,
                      Qt::QueuedConnection);
-    QObject::connect(&sessionEnd, &TSessionEnd::endRequested, &form,
-                     [&form](TSessionEnd::Cause cause) {
-                         form.EndSession(cause == TSessionEnd::ByTerminationSignal);
-                     });
+    form.AttachSessionEnd(sessionEnd);
     QObject::connect(&single, &TSingleInstance::activationRequested, &form,
                      &TMainForm::BringToFront);
 
@@ -53,9 +52,27 @@ int main(int argc, char* argv[])
     tray.show();
 
     if (!form.FormCreate())
-        return 1;
+        return form.sessionEnded() ? 0 : 1;
     // Without a notification area the list window is the program's only face.
     if (!TTray::isAvailable())
         form.actShowGridExecute();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    TKwilApplication app(argc, argv);
+    platform::installDesktopServices();
+    // What escapes has unwound the program's objects on its way here: the
+    // database is disconnected and the instance lock given back.
+    try {
+        return run(app);
+    } catch (const std::exception& e) {
+        ShowApplicationError(e);
+    } catch (...) {
+        platform::messages().showError(QStringLiteral("不明な例外が発生しました"));
+    }
+    return 1;
 }

@@ -74,9 +74,12 @@ TSessionEnd::TSessionEnd(QObject* parent) : QObject(parent)
         sigaction(CaughtSignals[i], &sa, &gPrevious[i]);
     }
 
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::commitDataRequest, this, &TSessionEnd::commitData,
                 Qt::DirectConnection);
+        connect(app, &QGuiApplication::saveStateRequest, this, &TSessionEnd::applyRestartHint,
+                Qt::DirectConnection);
+    }
     FActive = true;
 }
 
@@ -109,9 +112,19 @@ void TSessionEnd::readSignals()
     }
 }
 
+void TSessionEnd::applyRestartHint(QSessionManager& manager)
+{
+    // The manager's default restarts whatever ran at logout, which would
+    // start the program a second way beside its startup entry, or against
+    // the user's choice when that is off.
+    const bool wanted = FRestartWanted && FRestartWanted();
+    manager.setRestartHint(wanted ? QSessionManager::RestartIfRunning
+                                  : QSessionManager::RestartNever);
+}
+
 void TSessionEnd::commitData(QSessionManager& manager)
 {
-    Q_UNUSED(manager)
+    applyRestartHint(manager);
     qCInfo(lcSessionEnd) << "end requested by the session manager";
     Q_EMIT endRequested(BySessionManager, 0);
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QSessionManager;
 class QSocketNotifier;
 
@@ -37,6 +39,12 @@ public:
     // notification pipe could not be made.
     bool isActive() const { return FActive; }
 
+    // Whether the session manager may start the program again with the next
+    // session; asked each time the manager saves the session. Without an
+    // answer it may not: the program comes back only through its own
+    // startup entry.
+    void setRestartWanted(std::function<bool()> wanted) { FRestartWanted = std::move(wanted); }
+
 Q_SIGNALS:
     // For a signal: queued through the event loop, after the handler has
     // returned. For the session manager: emitted before its request returns,
@@ -47,7 +55,9 @@ Q_SIGNALS:
 private:
     void readSignals();
     void commitData(QSessionManager& manager);
+    void applyRestartHint(QSessionManager& manager);
 
     QSocketNotifier* FNotifier = nullptr;
     bool FActive = false;
+    std::function<bool()> FRestartWanted;
 };

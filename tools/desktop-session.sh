@@ -17,6 +17,8 @@
 #   --user NAME        who runs COMMAND when this script runs as root (default
 #                      kwiltest, created as a system user when missing). A
 #                      non-root caller runs COMMAND as itself.
+#   --no-tray          no notification area: the desktop has no trayer, as
+#                      some window managers come without one.
 #
 # COMMAND sees DISPLAY, XAUTHORITY, HOME, the XDG folders, QT_QPA_PLATFORM=xcb
 # and KWIL_SESSION_TOOL (this script: "$KWIL_SESSION_TOOL" shot FILE takes a
@@ -56,7 +58,7 @@ if [ "${1:-}" = shot ]; then
   exec timeout 30 import -window root "$2"
 fi
 
-WORKDIR='' SHOT='' TIMEOUT=300 SIZE=1280x1024 RUN_USER=kwiltest
+WORKDIR='' SHOT='' TIMEOUT=300 SIZE=1280x1024 RUN_USER=kwiltest TRAY=1
 while [ $# -gt 0 ]; do
   case $1 in
     --workdir) WORKDIR=${2:?}; shift 2 ;;
@@ -64,6 +66,7 @@ while [ $# -gt 0 ]; do
     --timeout) TIMEOUT=${2:?}; shift 2 ;;
     --size) SIZE=${2:?}; shift 2 ;;
     --user) RUN_USER=${2:?}; shift 2 ;;
+    --no-tray) TRAY=0; shift ;;
     --) shift; break ;;
     *) die "unknown option $1 (usage: $0 [options] --workdir DIR -- COMMAND...)" ;;
   esac
@@ -71,8 +74,9 @@ done
 [ -n "$WORKDIR" ] || die "--workdir is required"
 [ $# -gt 0 ] || die "no command given"
 [[ $SIZE =~ ^[0-9]+x[0-9]+$ ]] || die "--size wants WxH"
-need Xvfb openbox trayer xauth mcookie xprop xdotool timeout setsid ps
+need Xvfb openbox xauth mcookie xprop xdotool timeout setsid ps
 [ -n "$SHOT" ] && need import
+[ "$TRAY" -eq 1 ] && need trayer
 
 AS_ROOT=0
 if [ "$(id -u)" -eq 0 ]; then
@@ -176,11 +180,13 @@ PIDS+=($!)
 wait_for 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
   { show_logs; die "openbox did not start"; }
 
-HOME="$SESSION/wm" trayer --edge bottom --align right --widthtype pixel --width 200 \
-  --height 28 --SetDockType true --SetPartialStrut true --transparent false \
-  --tint 0xd8d8d8 --iconspacing 4 >"$SESSION/trayer.log" 2>&1 &
-PIDS+=($!)
-wait_for 10 xdotool search --classname trayer || { show_logs; die "trayer did not start"; }
+if [ "$TRAY" -eq 1 ]; then
+  HOME="$SESSION/wm" trayer --edge bottom --align right --widthtype pixel --width 200 \
+    --height 28 --SetDockType true --SetPartialStrut true --transparent false \
+    --tint 0xd8d8d8 --iconspacing 4 >"$SESSION/trayer.log" 2>&1 &
+  PIDS+=($!)
+  wait_for 10 xdotool search --classname trayer || { show_logs; die "trayer did not start"; }
+fi
 
 USER_HOME="$WORKDIR/home"
 ENV=(

@@ -5,18 +5,26 @@
 #include <QVariant>
 
 namespace {
-void bindColour(TDbQuery& q, const QString& name, uint32_t colour)
+std::optional<uint32_t> colourField(const TDbQuery& q, const QString& name)
 {
-    if (colour == 0)
-        q.setNull(name);
+    const TDbField f = q.field(name);
+    if (f.isNull())
+        return std::nullopt;
+    return static_cast<uint32_t>(f.asInt());
+}
+
+void bindColour(TDbQuery& q, const QString& name, std::optional<uint32_t> colour)
+{
+    if (colour)
+        q.setParam(name, static_cast<int>(*colour));
     else
-        q.setParam(name, static_cast<int>(colour));
+        q.setNull(name);
 }
 } // namespace
 
 void TFusenGroup::Load()
 {
-    FItems.clear();
+    QList<TGroupRecord> items;
     FDB.BeginWork();
     try {
         TDbQuery q(FDB.UpdateTransaction(),
@@ -26,19 +34,20 @@ void TFusenGroup::Load()
             TGroupRecord r;
             r.IDKEY = q.field(QStringLiteral("IDKEY")).asInt();
             r.LABEL = q.field(QStringLiteral("LABEL")).asString();
-            r.TEXTCOLOR = static_cast<uint32_t>(q.field(QStringLiteral("TEXTCOLOR")).asInt());
-            r.BGCOLOR = static_cast<uint32_t>(q.field(QStringLiteral("BGCOLOR")).asInt());
-            r.HTEXTCOLOR = static_cast<uint32_t>(q.field(QStringLiteral("HTEXTCOLOR")).asInt());
-            r.LINKCOLOR = static_cast<uint32_t>(q.field(QStringLiteral("LINKCOLOR")).asInt());
+            r.TEXTCOLOR = colourField(q, QStringLiteral("TEXTCOLOR"));
+            r.BGCOLOR = colourField(q, QStringLiteral("BGCOLOR"));
+            r.HTEXTCOLOR = colourField(q, QStringLiteral("HTEXTCOLOR"));
+            r.LINKCOLOR = colourField(q, QStringLiteral("LINKCOLOR"));
             r.ICONNUM = q.field(QStringLiteral("ICONNUM")).asInt();
             r.VISIBLE = q.field(QStringLiteral("VISIBLE")).asBool();
-            FItems << r;
+            items << r;
         }
     } catch (...) {
         FDB.CommitWork(); // a read: ending the unit of work loses nothing
         throw;
     }
     FDB.CommitWork();
+    FItems = std::move(items);
 }
 
 void TFusenGroup::Save(int32_t id)

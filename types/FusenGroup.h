@@ -4,20 +4,21 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 class TdbmBase;
 
-// One group in memory. A colour of 0 stands for "not set" (NULL in the
-// database): black cannot be a group colour.
+// One group in memory. An empty colour is "not set" (NULL in the database),
+// kept apart from black so that writing the groups back never loses a colour.
 struct TGroupRecord
 {
     int32_t IDKEY = 0;
     QString LABEL;
-    uint32_t TEXTCOLOR = 0;
-    uint32_t BGCOLOR = 0;
-    uint32_t HTEXTCOLOR = 0;
-    uint32_t LINKCOLOR = 0;
+    std::optional<uint32_t> TEXTCOLOR;
+    std::optional<uint32_t> BGCOLOR;
+    std::optional<uint32_t> HTEXTCOLOR;
+    std::optional<uint32_t> LINKCOLOR;
     int32_t ICONNUM = 0; // index into the group icons; NULL reads as 0
     bool VISIBLE = true;
 };
@@ -40,7 +41,8 @@ class TFusenGroup
 public:
     explicit TFusenGroup(TdbmBase& db) : FDB(db) {}
 
-    // Replaces the list with the rows of FUSENGROUP.
+    // Replaces the list with the rows of FUSENGROUP. When the read fails the
+    // list stays as it was: an empty list would lift the group filter.
     void Load();
     // Writes one group, or every group for -1, in one unit of work: all or none.
     void Save(int32_t id = -1);

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -180,13 +179,6 @@ void TGroupFilterDlg::GetGroups(TFusenGroup& groups) const
     }
 }
 
-void TGroupFilterDlg::focusGroup(int idKey)
-{
-    for (int i = 0; i < clistGroup->count(); ++i)
-        if (clistGroup->item(i)->data(KeyRole).toInt() == idKey)
-            clistGroup->setCurrentRow(i);
-}
-
 void TGroupFilterDlg::btnAllSelectClick()
 {
     for (int i = 0; i < clistGroup->count(); ++i)
@@ -207,7 +199,7 @@ void TGroupFilterDlg::btnToggleClick()
     }
 }
 
-void ExecuteGroupFilter(TOptionsHost& host, int focusGroup)
+void ExecuteGroupFilter(TOptionsHost& host)
 {
     if (QDialog* open = host.FDesktopDialog.data()) {
         RaiseDialog(open);
@@ -218,8 +210,6 @@ void ExecuteGroupFilter(TOptionsHost& host, int focusGroup)
     timer.stop();
     auto* dlg = new TGroupFilterDlg(host.groupIcons(), host.dialogParent());
     dlg->SetGroups(host.groups());
-    if (focusGroup >= 0)
-        dlg->focusGroup(focusGroup);
     try {
         host.CloseAllNotes();
     } catch (const std::exception& e) {
@@ -264,25 +254,4 @@ void ExecuteGroupFilter(TOptionsHost& host, int focusGroup)
     dlg->show();
     dlg->raise();
     dlg->activateWindow();
-}
-
-void FillGroupFilterMenu(QMenu& menu, TOptionsHost& host)
-{
-    menu.clear();
-    QAction* command = menu.addAction(QStringLiteral("グループフィルタ･･･"));
-    QObject::connect(command, &QAction::triggered, &menu, [&host] { ExecuteGroupFilter(host); });
-    const TFusenGroup& groups = host.groups();
-    if (groups.Count() > 0)
-        menu.addSeparator();
-    for (int i = 0; i < groups.Count(); ++i) {
-        const TGroupRecord& g = groups.Items(i);
-        QAction* item = menu.addAction(host.groupIcons().icon(g.ICONNUM), g.LABEL);
-        item->setCheckable(true);
-        item->setChecked(g.VISIBLE);
-        const int key = g.IDKEY;
-        QObject::connect(item, &QAction::triggered, &menu, [&host, item, key] {
-            item->setChecked(!item->isChecked()); // the filter decides, not the click
-            ExecuteGroupFilter(host, key);
-        });
-    }
 }

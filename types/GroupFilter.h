@@ -4,7 +4,6 @@
 #include <QList>
 
 class QListWidget;
-class QMenu;
 class QPushButton;
 class TFusenGroup;
 class TGroupIcons;
@@ -25,8 +24,6 @@ public:
     // group that is no longer in the list is skipped rather than mistaken for
     // another.
     void GetGroups(TFusenGroup& groups) const;
-    // Makes the line of that group current (nothing for an unknown key).
-    void focusGroup(int idKey);
 
     void btnAllSelectClick();
     void btnAllClearClick();
@@ -47,10 +44,4 @@ private:
 // already open (then that comes to the front), pauses the timer, closes the
 // note windows and shows the filter; OK stores every group's visibility in one
 // unit of work and reloads the desktop. Closing without OK reloads nothing.
-// focusGroup: the line to start on, -1 for the first.
-void ExecuteGroupFilter(TOptionsHost& host, int focusGroup = -1);
-
-// Refills the tray's group filter submenu: the command itself, then every
-// group with its icon, checked when visible; choosing a group opens the
-// filter on its line. Call it when the menu is about to show.
-void FillGroupFilterMenu(QMenu& menu, TOptionsHost& host);
+void ExecuteGroupFilter(TOptionsHost& host);

@@ -944,6 +944,13 @@ void TOptionDlg::actGroupEditExecute()
     TGroupRow g = editor.record();
     g.IDKEY = FGroups[row].IDKEY;
     g.VISIBLE = FGroups[row].VISIBLE;
+    if (!g.ICONNUM) {
+        // No line chosen. A group that showed no line (no icon, NULL, or an
+        // index past the icons) keeps what it has: NULL would show icon 0.
+        // A line the user cleared means no icon, as for a new group.
+        const std::optional<int32_t> stored = FGroups[row].ICONNUM;
+        g.ICONNUM = stored && FHost.groupIcons().contains(*stored) ? -1 : stored;
+    }
     storeGroup(g, false);
 }
 

@@ -51,7 +51,7 @@ public:
 
 private:
     friend void ExecuteOptions(TOptionsHost& host);
-    friend void ExecuteGroupFilter(TOptionsHost& host, int focusGroup);
+    friend void ExecuteGroupFilter(TOptionsHost& host);
     QPointer<QDialog> FDesktopDialog;
 };
 

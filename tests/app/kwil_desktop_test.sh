@@ -2,7 +2,8 @@
 # The real program on a real desktop, as an ordinary user, in a fresh folder
 # holding only the program and the initial backup: it restores its database,
 # shows its tray icon, keeps a second start out, and on SIGTERM ends within a
-# few seconds with the database closed cleanly.
+# few seconds with the database closed cleanly. A SIGTERM is the end of the
+# session: it neither backs up nor deletes an expired completed note.
 #
 #   kwil_desktop_test.sh KWIL INITIALDB SESSION_TOOL
 #
@@ -54,6 +55,25 @@ if [ "${1:-}" = --inside ]; then
   out=$(echo "select 'open:' || count(*) from VERINFO;" | timeout 30 isql-fb -q -user SYSDBA KWIL.FDB 2>&1) ||
     fail "isql-fb could not open the database: $out"
   echo "$out" | grep -q 'open:2' || fail "unexpected answer: $out"
+
+  # A completed note 40 days old, expired under the default AutoDelete of 30
+  # days: the exit command would delete it, the end of the session keeps it.
+  out=$(printf '%s\n' \
+    "insert into FUSEN(IDKEY,USERID,FTYPE,FGROUP,TITLE,STIME,COMPLETED,ANCHOR)" \
+    "values(100,'DefaultUser',1,0,'expired',dateadd(-40 day to current_timestamp),1,0);" \
+    "commit;" | timeout 30 isql-fb -q -user SYSDBA KWIL.FDB 2>&1) || fail "isql-fb: $out"
+  ./kwil 2>>../kwil.err &
+  pid=$!
+  wait_for 20 bash -c 'xwininfo -root -tree | grep -qi "\"kwil\""' || fail "no tray icon after a restart"
+  sleep 2
+  kill -TERM "$pid"
+  rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "kwil ended with $rc after the second SIGTERM"
+  [ ! -e KWIL_E.FBK ] || fail "the end of the session made an end backup"
+  out=$(echo "select 'kept:' || count(*) from FUSEN where IDKEY=100;" |
+    timeout 30 isql-fb -q -user SYSDBA KWIL.FDB 2>&1) || fail "isql-fb: $out"
+  echo "$out" | grep -q 'kept:1' || fail "the end of the session deleted the expired note: $out"
   echo "PASS"
   exit 0
 fi

@@ -1,16 +1,18 @@
 # Shared by the whole-program tests: sourced by each test script, both when it
 # sets up the desktop session and when it runs inside it as check.sh.
 #
-#   kwil_session_run TIMEOUT KWIL INITIALDB SESSION_TOOL
+#   kwil_session_run TIMEOUT KWIL INITIALDB SESSION_TOOL [SESSION_OPTION...]
 #       copies kwil and the initial backup into a fresh folder under /tmp and
 #       runs this script there with --inside on a desktop of its own; exits
 #       with the script's status. KWIL_SHOTS=FOLDER keeps the screenshots.
+#       SESSION_OPTIONs go to the session tool (--no-tray).
 
 kwil_session_run() {
   local timeout=$1 kwil initial tool here lib work rc=0
   kwil=$(readlink -f "${2:?kwil}")
   initial=$(readlink -f "${3:?INITIALDB.FBK}")
   tool=$(readlink -f "${4:?session tool}")
+  shift 4
   here=$(readlink -f "$0")
   lib=$(readlink -f "${BASH_SOURCE[0]}")
   work=$(mktemp -d /tmp/kwil-test.XXXXXX)
@@ -20,7 +22,7 @@ kwil_session_run() {
   cp "$initial" "$work/program/INITIALDB.FBK"
   cp "$here" "$work/check.sh"
   cp "$lib" "$work/kwil_session.sh"
-  "$tool" --workdir "$work" --timeout "$timeout" -- env LANG=C.UTF-8 bash ./check.sh --inside || rc=$?
+  "$tool" "$@" --workdir "$work" --timeout "$timeout" -- env LANG=C.UTF-8 bash ./check.sh --inside || rc=$?
   if [ -n "${KWIL_SHOTS:-}" ]; then
     mkdir -p "$KWIL_SHOTS"
     cp "$work"/*.png "$KWIL_SHOTS"/ 2>/dev/null || true

@@ -1,12 +1,20 @@
 #include "app/Main.h"
 #include "db/DBModFusen.h"
+#include "platform/Autostart.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SessionEnd.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
+#include "types/GroupFilter.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QSessionManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +61,58 @@ public:
     void RefreshNotePriorities() override { calls << QStringLiteral("refresh"); }
 };
 
+// Counts the periodic work and lets it run for real.
+class CountingForm : public TMainForm
+{
+public:
+    using TMainForm::TMainForm;
+    QStringList calls;
+    void StartRssThread(bool reload) override
+    {
+        calls << QStringLiteral("rss");
+        TMainForm::StartRssThread(reload);
+    }
+    void LoadDesktopNotes(bool arrange, bool beep) override
+    {
+        calls << QStringLiteral("load");
+        TMainForm::LoadDesktopNotes(arrange, beep);
+    }
+    void RefreshNotePriorities() override
+    {
+        calls << QStringLiteral("refresh");
+        TMainForm::RefreshNotePriorities();
+    }
+};
+
+// A start-up whose desktop load meets an error nobody expected.
+class BrokenStartForm : public TMainForm
+{
+public:
+    using TMainForm::TMainForm;
+    void LoadDesktopNotes(bool arrange, bool beep) override
+    {
+        TMainForm::LoadDesktopNotes(arrange, beep);
+        throw std::logic_error("unexpected state in the desktop load");
+    }
+};
+
+void insertNote(TdbmNotes& db, int key, const QString& title, TDateTime stime, int completed,
+                int anchor)
+{
+    db.BeginWork();
+    TDbQuery q(
+        db.UpdateTransaction(),
+        QStringList{"insert into Fusen(IDKEY,USERID,FTYPE,FGROUP,TITLE,STIME,COMPLETED,ANCHOR)",
+                    "values(:K,'DefaultUser',1,0,:T,:S,:C,:A)"});
+    q.setParam(QStringLiteral("K"), key);
+    q.setParam(QStringLiteral("T"), title);
+    q.setParam(QStringLiteral("S"), stime);
+    q.setParam(QStringLiteral("C"), completed);
+    q.setParam(QStringLiteral("A"), anchor);
+    q.execute();
+    db.CommitWork();
+}
+
 QString scalar(TdbmNotes& m, const QString& sql)
 {
     m.BeginWork();
@@ -98,6 +158,13 @@ private Q_SLOTS:
     void closeHidesExitEnds();
     void exitWaitsForRunningWorker();
     void sessionEndSkipsBackupAndExpiry();
+    void tickCountsOnWhenTheWorkFails();
+    void unexpectedStartupErrorEndsCleanly();
+    void laterStartWithoutTrayShowsTheList_data();
+    void laterStartWithoutTrayShowsTheList();
+    void sessionManagerEndSkipsBackupAndExpiry_data();
+    void sessionManagerEndSkipsBackupAndExpiry();
+    void trayGroupFilterIsTheCommand();
 };
 
 void TestMainForm::firstStartRestoresTheInitialBackup()
@@ -504,6 +571,9 @@ void TestMainForm::sessionEndSkipsBackupAndExpiry()
         TdbmNotes db;
         TMainForm form(db);
         QVERIFY(form.FormCreate());
+        // Expired under the default AutoDelete of 30 days: the exit would delete it.
+        QCOMPARE(form.settings().AutoDelete, 30);
+        insertNote(db, 100, QStringLiteral("expired"), platform.now().addDays(-40), 1, 0);
         QSignalSpy ended(&form, &TMainForm::terminateRequested);
         form.EndSession();
         QCOMPARE(ended.size(), 1);
@@ -516,6 +586,202 @@ void TestMainForm::sessionEndSkipsBackupAndExpiry()
     LoadIniSettings(s, again, TProgramFolder::settingsFile());
     again.Connect();
     QVERIFY(again.IsConnected());
+    QCOMPARE(scalar(again, QStringLiteral("select TITLE from Fusen where IDKEY=100")),
+             QStringLiteral("expired"));
+}
+
+void TestMainForm::tickCountsOnWhenTheWorkFails()
+{
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    CountingForm form(db);
+    QVERIFY(form.FormCreate());
+    form.TimerM.stop();
+    insertNote(db, 100, QStringLiteral("due"), platform.now(), 0, 0);
+    // From here on every desktop load fails in the database, as after a lost
+    // connection: the view's priority raises an error.
+    db.BeginWork();
+    TDbQuery(db.UpdateTransaction(),
+             QStringList{"create exception E_TEST_LOST 'test: the connection is gone'"})
+        .execute();
+    db.CommitWork();
+    db.BeginWork();
+    TDbQuery(db.UpdateTransaction(),
+             QStringList{"alter function KWIL_PRIORITY (", "  S TIMESTAMP, E TIMESTAMP,",
+                         "  INITVAL INTEGER, SSPAN INTEGER, SVAL INTEGER, EVAL INTEGER,",
+                         "  ESPAN INTEGER, CLOSEVAL INTEGER, T TIMESTAMP)", "returns INTEGER as",
+                         "begin", "  exception E_TEST_LOST;", "end"})
+        .execute();
+    db.CommitWork();
+    form.calls.clear();
+    platform.clear();
+
+    int failures = 0;
+    for (int i = 0; i < 20; ++i) {
+        try {
+            form.TimerMTimer();
+        } catch (const EDatabaseError&) {
+            ++failures;
+        }
+    }
+    QCOMPARE(failures, 2);
+    QCOMPARE(platform.errors.size(), 2); // the module's box, once a failing load
+    QCOMPARE(form.FTickCount, 20);
+    QCOMPARE(form.calls, (QStringList{"rss", "load", "refresh", "rss", "load", "refresh"}));
+}
+
+void TestMainForm::unexpectedStartupErrorEndsCleanly()
+{
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    {
+        TdbmNotes db;
+        BrokenStartForm form(db);
+        QSignalSpy ended(&form, &TMainForm::terminateRequested);
+        bool created = true;
+        try {
+            created = form.FormCreate();
+        } catch (...) {
+            QFAIL("the start-up let an exception escape");
+        }
+        QVERIFY(!created);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(form.endRequested());
+        QVERIFY(!form.sessionEnded());
+        QVERIFY(!form.TimerM.isActive());
+        QCOMPARE(platform.errors,
+                 QStringList{QStringLiteral("unexpected state in the desktop load")});
+    }
+    // The form's end disconnected: the database opens again at once.
+    TdbmNotes again;
+    TSettings s;
+    LoadIniSettings(s, again, TProgramFolder::settingsFile());
+    again.Connect();
+    QVERIFY(again.IsConnected());
+}
+
+void TestMainForm::laterStartWithoutTrayShowsTheList_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("no tray") << false;
+    QTest::newRow("tray") << true;
+}
+
+void TestMainForm::laterStartWithoutTrayShowsTheList()
+{
+    QFETCH(bool, tray);
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    TMainForm form(db);
+    form.setTrayAvailable([tray] { return tray; });
+    QVERIFY(form.FormCreate());
+    form.actShowGridExecute();
+    QVERIFY(form.isVisible());
+    // The tray's commands, the very same actions, in the list window's menu
+    // bar exactly when there is no tray to carry them.
+    QCOMPARE(form.menuBar()->isVisible(), !tray);
+    const QList<QAction*> barMenus = form.menuBar()->actions();
+    QCOMPARE(barMenus.size(), 1);
+    QVERIFY(barMenus.first()->menu());
+    QCOMPARE(barMenus.first()->menu()->actions(), form.PopupMenu.actions());
+    QVERIFY(form.PopupMenu.actions().contains(form.popExit));
+    QVERIFY(form.PopupMenu.actions().contains(form.popOptions));
+
+    form.close();
+    QVERIFY(!form.isVisible());
+    form.BringToFront(); // what a later start asks for
+    QCOMPARE(form.isVisible(), !tray);
+    QCOMPARE(platform.log.size(), 1); // only the first start's message
+}
+
+void TestMainForm::sessionManagerEndSkipsBackupAndExpiry_data()
+{
+    QTest::addColumn<bool>("startupEntry");
+    QTest::addColumn<int>("restartHint");
+    QTest::newRow("startup entry off") << false << int(QSessionManager::RestartNever);
+    QTest::newRow("startup entry on") << true << int(QSessionManager::RestartIfRunning);
+}
+
+void TestMainForm::sessionManagerEndSkipsBackupAndExpiry()
+{
+    QFETCH(bool, startupEntry);
+    QFETCH(int, restartHint);
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    const QString program = TProgramFolder::programFile();
+    if (startupEntry)
+        QVERIFY(CreateStartupShortcut(program, GetStartupFolder()));
+    const auto removeEntry =
+        qScopeGuard([&] { DeleteStartupShortcut(program, GetStartupFolder()); });
+    auto* manager = qApp->findChild<QSessionManager*>();
+    QVERIFY(manager);
+    manager->setRestartHint(QSessionManager::RestartImmediately);
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        TSessionEnd sessionEnd;
+        form.AttachSessionEnd(sessionEnd);
+        QVERIFY(form.FormCreate());
+        insertNote(db, 100, QStringLiteral("expired"), platform.now().addDays(-40), 1, 0);
+        form.actShowGridExecute();
+        QSignalSpy ended(&form, &TMainForm::terminateRequested);
+
+        // The session manager asks to save, then lets the session end: Qt
+        // closes every visible window on its way out.
+        Q_EMIT qApp->commitDataRequest(*manager);
+        QCOMPARE(int(manager->restartHint()), restartHint);
+        QVERIFY(form.isVisible());
+        QCOMPARE(ended.size(), 0);
+        QApplication::closeAllWindows();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(form.sessionEnded());
+        QVERIFY(!form.TimerM.isActive());
+    }
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("KWIL_E.FBK"))));
+    TdbmNotes again;
+    TSettings s;
+    LoadIniSettings(s, again, TProgramFolder::settingsFile());
+    again.Connect();
+    QCOMPARE(scalar(again, QStringLiteral("select TITLE from Fusen where IDKEY=100")),
+             QStringLiteral("expired"));
+    QVERIFY(platform.errors.isEmpty());
+}
+
+// The tray's "グループフィルタ" is the command itself, not a submenu: one
+// choice opens the group filter over the desktop.
+void TestMainForm::trayGroupFilterIsTheCommand()
+{
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QVERIFY(form.TimerM.isActive());
+    QVERIFY(form.popGroup);
+    QCOMPARE(form.popGroup->text(), QStringLiteral("グループフィルタ"));
+    QVERIFY(!form.popGroup->menu());
+    QVERIFY(form.PopupMenu.actions().contains(form.popGroup));
+    QVERIFY(form.popGroup->isEnabled());
+
+    form.popGroup->trigger();
+    auto* dlg = qobject_cast<TGroupFilterDlg*>(form.desktopDialog());
+    QVERIFY(dlg);
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(dlg->clistGroup->count(), form.FGroups.Count());
+    QVERIFY(!form.TimerM.isActive()); // paused while the filter is open
+    QVERIFY(dlg->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!form.desktopDialog());
+    QVERIFY(form.TimerM.isActive());
+    QVERIFY(platform.errors.isEmpty());
 }
 
 QTEST_MAIN(TestMainForm)

@@ -9,17 +9,21 @@ class TestFusenGroup : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void loadsInKeyOrderWithNullsAsZero();
+    void loadsInKeyOrderKeepingNullColours();
     void lookupErrors();
     void emptyTable();
     void saveWritesNullColoursAndZeroIcon();
     void failingSaveChangesNothing();
+    void saveKeepsBlackApartFromUnset_data();
+    void saveKeepsBlackApartFromUnset();
+    void failedReloadKeepsTheList();
+    void failedTypeReloadKeepsTheList();
     void visibility_data();
     void visibility();
     void typeList();
 };
 
-void TestFusenGroup::loadsInKeyOrderWithNullsAsZero()
+void TestFusenGroup::loadsInKeyOrderKeepingNullColours()
 {
     TestPlatform platform;
     TestDatabase db;
@@ -35,15 +39,15 @@ void TestFusenGroup::loadsInKeyOrderWithNullsAsZero()
     QCOMPARE(g.Items(2).IDKEY, 7);
     const TGroupRecord& home = g.Items(1);
     QCOMPARE(home.LABEL, QStringLiteral("家"));
-    QCOMPARE(home.TEXTCOLOR, 0u);
-    QCOMPARE(home.BGCOLOR, 0u);
-    QCOMPARE(home.ICONNUM, 0);
+    QCOMPARE(home.TEXTCOLOR, std::optional<uint32_t>());
+    QCOMPARE(home.BGCOLOR, std::optional<uint32_t>());
+    QCOMPARE(home.ICONNUM, 0); // a NULL icon reads as the first icon
     QCOMPARE(home.VISIBLE, true);
     const TGroupRecord& work = g.Items(2);
-    QCOMPARE(work.TEXTCOLOR, 255u);
-    QCOMPARE(work.BGCOLOR, 65280u);
-    QCOMPARE(work.HTEXTCOLOR, 16711680u);
-    QCOMPARE(work.LINKCOLOR, 123u);
+    QCOMPARE(work.TEXTCOLOR, std::optional<uint32_t>(255));
+    QCOMPARE(work.BGCOLOR, std::optional<uint32_t>(65280));
+    QCOMPARE(work.HTEXTCOLOR, std::optional<uint32_t>(16711680));
+    QCOMPARE(work.LINKCOLOR, std::optional<uint32_t>(123));
     QCOMPARE(work.ICONNUM, 3);
     QCOMPARE(work.VISIBLE, false);
     QCOMPARE(g.IndexOfID(7), 2);
@@ -133,6 +137,104 @@ void TestFusenGroup::failingSaveChangesNothing()
     QVERIFY(platform.errors.first().startsWith(QStringLiteral("CHECK違反: ")));
     // every row as it was, and no unit of work left open
     QCOMPARE(db.scalar({"select count(*) from FusenGroup where VISIBLE=1"}), QStringLiteral("3"));
+    QVERIFY(db.module().Savepoints().isEmpty());
+}
+
+void TestFusenGroup::saveKeepsBlackApartFromUnset_data()
+{
+    // TEXTCOLOR, BGCOLOR, HTEXTCOLOR, LINKCOLOR as SQL values
+    QTest::addColumn<QStringList>("colours");
+    QTest::newRow("all black") << QStringList{"0", "0", "0", "0"};
+    QTest::newRow("black text, nothing else set") << QStringList{"0", "null", "null", "null"};
+    QTest::newRow("black beside colours and NULL")
+        << QStringList{"255", "0", "null", "16777215"};
+}
+
+// Writing the groups back (every OK in the group filter does) stores each
+// colour as it was read: black stays black and an unset colour stays NULL.
+void TestFusenGroup::saveKeepsBlackApartFromUnset()
+{
+    QFETCH(QStringList, colours);
+    TestPlatform platform;
+    TestDatabase db;
+    db.exec({"insert into FusenGroup(IDKEY,LABEL,TEXTCOLOR,BGCOLOR,HTEXTCOLOR,LINKCOLOR,"
+             "ICONNUM,VISIBLE)",
+             "values(6,'黒'," + colours.join(',') + ",2,1)"});
+    const QString stored = "select coalesce(cast(TEXTCOLOR as varchar(11)),'NULL')||','||"
+                           "coalesce(cast(BGCOLOR as varchar(11)),'NULL')||','||"
+                           "coalesce(cast(HTEXTCOLOR as varchar(11)),'NULL')||','||"
+                           "coalesce(cast(LINKCOLOR as varchar(11)),'NULL') "
+                           "from FusenGroup where IDKEY=6";
+    const QString before = db.scalar({stored});
+    QCOMPARE(before, colours.join(',').toUpper());
+    TFusenGroup g(db.module());
+    g.Load();
+    g.Items(g.IndexOfID(6)).VISIBLE = false;
+    g.Save(-1);
+    QCOMPARE(db.scalar({stored}), before);
+    QCOMPARE(db.scalar({"select VISIBLE from FusenGroup where IDKEY=6"}), QStringLiteral("0"));
+    // and again after a reload, as the next save would see it
+    g.Load();
+    g.Save(-1);
+    QCOMPARE(db.scalar({stored}), before);
+    QVERIFY(platform.errors.isEmpty());
+}
+
+// A reload that fails half-way (here a row that cannot be read) leaves the
+// groups as they were: an emptied list would lift the group filter and let
+// the notes of hidden groups onto the desktop.
+void TestFusenGroup::failedReloadKeepsTheList()
+{
+    TestPlatform platform;
+    TestDatabase db;
+    db.exec({"insert into FusenGroup(IDKEY,LABEL,ICONNUM,VISIBLE) values(1,'仕事',1,0)"});
+    db.exec({"insert into FusenGroup(IDKEY,LABEL,ICONNUM,VISIBLE) values(2,'家',2,1)"});
+    db.exec({"insert into FusenGroup(IDKEY,LABEL,ICONNUM,VISIBLE) values(3,'趣味',3,0)"});
+    TFusenGroup g(db.module());
+    g.Load();
+    QVERIFY(g.HasMixedVisibility());
+    QCOMPARE(g.VisibleIDs(), (QList<int32_t>{0, 2}));
+
+    // Rows 0 and 1 read, row 2 fails: every group is shown again and the new
+    // one must not appear either.
+    db.exec({"update FusenGroup set VISIBLE=1"});
+    db.exec({"insert into FusenGroup(IDKEY,LABEL,VISIBLE) values(4,'新',1)"});
+    db.exec({"alter table FusenGroup add BROKEN computed by (1 / (IDKEY - 2))"});
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, g.Load());
+    QCOMPARE(platform.errors.size(), 1); // through the database module's box
+    QCOMPARE(g.Count(), 4);
+    QStringList labels;
+    QList<int32_t> ids;
+    g.FillStrings(labels, ids);
+    QCOMPARE(ids, (QList<int32_t>{0, 1, 2, 3}));
+    QCOMPARE(labels, (QStringList{"未分類", "仕事", "家", "趣味"}));
+    QVERIFY(g.HasMixedVisibility());
+    QCOMPARE(g.VisibleIDs(), (QList<int32_t>{0, 2}));
+    QVERIFY(db.module().Savepoints().isEmpty());
+
+    // Once the rows read again the reload takes them.
+    db.exec({"alter table FusenGroup drop BROKEN"});
+    g.Load();
+    QCOMPARE(g.Count(), 5);
+    QVERIFY(!g.HasMixedVisibility());
+}
+
+// The type list is read into a list of its own too: a failed reload keeps the
+// types the menus and combo boxes were filled from.
+void TestFusenGroup::failedTypeReloadKeepsTheList()
+{
+    TestPlatform platform;
+    TestDatabase db;
+    TTypeList types;
+    types.Reload(db.module());
+    const QList<TTypeEntry> before = types.items();
+    QVERIFY(!before.isEmpty());
+    // The label column is gone (the view that uses it first): the read fails.
+    db.exec({"drop view VW_FUSEN"});
+    db.exec({"alter table FusenType alter column LABEL to NAME"});
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, types.Reload(db.module()));
+    QCOMPARE(platform.errors.size(), 1);
+    QCOMPARE(types.items(), before);
     QVERIFY(db.module().Savepoints().isEmpty());
 }
 

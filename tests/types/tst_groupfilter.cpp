@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -22,9 +21,9 @@ void addGroups(TestDatabase& db)
     db.exec({"insert into FusenGroup(IDKEY,LABEL,ICONNUM,VISIBLE) values(4,'買い物',7,0)"});
 }
 
-TGroupFilterDlg* openFilter(TOptionsHost& host, int focus = -1)
+TGroupFilterDlg* openFilter(TOptionsHost& host)
 {
-    ExecuteGroupFilter(host, focus);
+    ExecuteGroupFilter(host);
     return qobject_cast<TGroupFilterDlg*>(host.desktopDialog());
 }
 
@@ -73,7 +72,8 @@ private Q_SLOTS:
     void closedWithoutOk();
     void failingSave();
     void linesShowTheirIcons();
-    void trayMenu();
+    void secondCallRaises();
+    void okKeepsColours();
     void layoutFits();
 };
 
@@ -262,42 +262,50 @@ void TestGroupFilter::linesShowTheirIcons()
     QCOMPARE(line(3), line(4));
 }
 
-void TestGroupFilter::trayMenu()
+void TestGroupFilter::secondCallRaises()
 {
     TestPlatform platform;
     TestDatabase db;
     addGroups(db);
     TestOptionsHost host(db.module(), db.folder());
-    QMenu menu;
-    FillGroupFilterMenu(menu, host);
-    FillGroupFilterMenu(menu, host); // refilled, not appended
-    const QList<QAction*> actions = menu.actions();
-    QCOMPARE(actions.size(), 2 + 5);
-    QCOMPARE(actions[0]->text(), QStringLiteral("グループフィルタ･･･"));
-    QVERIFY(actions[1]->isSeparator());
-    QStringList labels;
-    QList<bool> checked;
-    for (int i = 2; i < actions.size(); ++i) {
-        labels << actions[i]->text();
-        checked << actions[i]->isChecked();
-    }
-    QCOMPARE(labels, (QStringList{"未分類", "仕事", "家", "趣味", "買い物"}));
-    QCOMPARE(checked, (QList<bool>{true, false, true, false, false}));
-    QVERIFY(!actions[3]->icon().isNull()); // 仕事: icon 1
-    QVERIFY(!actions[5]->icon().isNull()); // 趣味: NULL reads as icon 0
-
-    // Choosing a group opens the filter on its line; the item itself does not change.
-    actions[4]->trigger();
-    auto* dlg = qobject_cast<TGroupFilterDlg*>(host.desktopDialog());
+    TGroupFilterDlg* dlg = openFilter(host);
     QVERIFY(dlg);
-    QCOMPARE(dlg->clistGroup->currentRow(), 2);
-    QVERIFY(actions[4]->isChecked());
-    // A second choice while it is open only raises it.
-    actions[0]->trigger();
+    // A second call while it is open only raises it: the notes are not
+    // closed again and no second dialog appears.
+    ExecuteGroupFilter(host);
     QCOMPARE(host.desktopDialog(), dlg);
     QCOMPARE(host.calls.count(QStringLiteral("CloseAllNotes")), 1);
     closeWindow(dlg);
     QCOMPARE(storedFlags(db), QStringLiteral("10100"));
+}
+
+// OK writes every group back; the colours must come back as they were read,
+// black included, or each OK would strip black from every group.
+void TestGroupFilter::okKeepsColours()
+{
+    TestPlatform platform;
+    TestDatabase db;
+    addGroups(db);
+    db.exec({"update FusenGroup set TEXTCOLOR=0, BGCOLOR=null, HTEXTCOLOR=0, LINKCOLOR=255 "
+             "where IDKEY=1"});
+    db.exec({"update FusenGroup set TEXTCOLOR=null, BGCOLOR=0, HTEXTCOLOR=null, LINKCOLOR=0 "
+             "where IDKEY=2"});
+    const QString colours = "select list(IDKEY||':'||coalesce(cast(TEXTCOLOR as varchar(11)),'-')"
+                            "||','||coalesce(cast(BGCOLOR as varchar(11)),'-')"
+                            "||','||coalesce(cast(HTEXTCOLOR as varchar(11)),'-')"
+                            "||','||coalesce(cast(LINKCOLOR as varchar(11)),'-'), ' ') "
+                            "from (select * from FusenGroup order by IDKEY)";
+    const QString before = db.scalar({colours});
+    QCOMPARE(before, QStringLiteral("0:-,-,-,- 1:0,-,0,255 2:-,0,-,0 3:-,-,-,- 4:-,-,-,-"));
+    TestOptionsHost host(db.module(), db.folder());
+    TGroupFilterDlg* dlg = openFilter(host);
+    QVERIFY(dlg);
+    dlg->btnToggleClick();
+    QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(storedFlags(db), QStringLiteral("01011"));
+    QCOMPARE(db.scalar({colours}), before);
 }
 
 void TestGroupFilter::layoutFits()

@@ -758,27 +758,42 @@ void TestOptions::typeDelete()
 void TestOptions::groupIconAndColours_data()
 {
     QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("iconBefore"); // the edited group's ICONNUM as SQL
     QTest::addColumn<int>("icon");      // -2: as shown, -1: no line selected, else the line
     QTest::addColumn<qint64>("colour"); // for 付箋背景色: -2 as shown, -1 default entry
     QTest::addColumn<QString>("iconStored");
     QTest::addColumn<QString>("colourStored");
     QTest::addColumn<QString>("textStored"); // 付箋テキスト, never touched
-    QTest::newRow("add, no icon") << false << -2 << qint64(-2) << "-1"
+    QTest::newRow("add, no icon") << false << "3" << -2 << qint64(-2) << "-1"
                                   << "NULL"
                                   << "NULL";
-    QTest::newRow("add, icon 5, red") << false << 5 << qint64(0x0000FF) << "5"
+    QTest::newRow("add, icon 5, red") << false << "3" << 5 << qint64(0x0000FF) << "5"
                                       << "255"
                                       << "NULL";
-    QTest::newRow("add, black is a colour") << false << 0 << qint64(0) << "0"
+    QTest::newRow("add, black is a colour") << false << "3" << 0 << qint64(0) << "0"
                                             << "0"
                                             << "NULL";
-    QTest::newRow("edit, icon kept") << true << -2 << qint64(-2) << "3"
+    QTest::newRow("edit, icon kept") << true << "3" << -2 << qint64(-2) << "3"
                                      << "65280"
                                      << "NULL";
-    QTest::newRow("edit, no icon selected") << true << -1 << qint64(-2) << "NULL"
-                                            << "65280"
-                                            << "NULL";
-    QTest::newRow("edit, icon 9, colour unset") << true << 9 << qint64(-1) << "9"
+    // Clearing the shown line means no icon: NULL would show the first icon.
+    QTest::newRow("edit, icon line cleared") << true << "3" << -1 << qint64(-2) << "-1"
+                                             << "65280"
+                                             << "NULL";
+    // A group that shows no line keeps its stored value when none is chosen.
+    QTest::newRow("edit, no icon (-1) kept") << true << "-1" << -2 << qint64(-2) << "-1"
+                                             << "65280"
+                                             << "NULL";
+    QTest::newRow("edit, NULL icon kept") << true << "null" << -2 << qint64(-2) << "NULL"
+                                          << "65280"
+                                          << "NULL";
+    QTest::newRow("edit, icon past the list kept") << true << "40" << -1 << qint64(-2) << "40"
+                                                   << "65280"
+                                                   << "NULL";
+    QTest::newRow("edit, no icon, one chosen") << true << "-1" << 4 << qint64(-2) << "4"
+                                               << "65280"
+                                               << "NULL";
+    QTest::newRow("edit, icon 9, colour unset") << true << "3" << 9 << qint64(-1) << "9"
                                                 << "NULL"
                                                 << "NULL";
 }
@@ -786,6 +801,7 @@ void TestOptions::groupIconAndColours_data()
 void TestOptions::groupIconAndColours()
 {
     QFETCH(bool, edit);
+    QFETCH(QString, iconBefore);
     QFETCH(int, icon);
     QFETCH(qint64, colour);
     QFETCH(QString, iconStored);
@@ -793,8 +809,8 @@ void TestOptions::groupIconAndColours()
     QFETCH(QString, textStored);
     TestPlatform platform;
     TestDatabase db;
-    db.exec(
-        {"insert into FusenGroup(IDKEY,LABEL,BGCOLOR,ICONNUM,VISIBLE) values(4,'家',65280,3,0)"});
+    db.exec({"insert into FusenGroup(IDKEY,LABEL,BGCOLOR,ICONNUM,VISIBLE) values(4,'家',65280," +
+             iconBefore + ",0)"});
     TestOptionsHost host(db.module(), db.folder());
     TOptionDlg dlg(host);
     if (edit)
@@ -823,7 +839,11 @@ void TestOptions::groupIconAndColours()
     edit ? dlg.actGroupEditExecute() : dlg.actGroupAddExecute();
     QVERIFY(platform.errors.isEmpty());
     // Editing shows the stored icon; a new group starts with none.
-    QCOMPARE(shownIcon, edit ? std::optional<int>(3) : std::nullopt);
+    bool number = false;
+    const int before = iconBefore.toInt(&number);
+    QCOMPARE(shownIcon, edit && number && host.groupIcons().contains(before)
+                            ? std::optional<int>(before)
+                            : std::nullopt);
     const QString where = edit ? "IDKEY=4" : "LABEL='趣味'";
     QCOMPARE(
         db.scalar({"select coalesce(cast(ICONNUM as varchar(11)),'NULL') from FusenGroup where " +
