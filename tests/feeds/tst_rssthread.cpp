@@ -430,6 +430,9 @@ void TestRssThread::failingFeedsAreSkipped_data()
     QTest::newRow("no host") << "nonsense";
     QTest::newRow("closed port") << "http://127.0.0.1:1/feed/a.xml";
     QTest::newRow("other scheme") << "file:///etc/passwd";
+    // TLS against a plain server: the request went to the named port and
+    // failed there, it did not fall back to plain HTTP.
+    QTest::newRow("https to a plain port") << QStringLiteral("https://127.0.0.1:%1/feed/ok.xml").arg(FPort);
 }
 
 void TestRssThread::failingFeedsAreSkipped()
