@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A local HTTP server for the feed import tests, on 127.0.0.1 only.
 
-Usage: feed_server.py DIR. Prints the port on the first line, then serves:
+Usage: feed_server.py DIR [CERT KEY]. Prints the port on the first line (with
+CERT and KEY it speaks TLS only), then serves:
   /feed/NAME            the file DIR/NAME
   /auth/USER/PW/NAME    the file, only with basic authentication USER:PW
   /redirect/N/NAME      N redirects, then /feed/NAME
@@ -13,6 +14,7 @@ Each request's Authorization header is appended to DIR/requests.log.
 import base64
 import http.server
 import os
+import ssl
 import sys
 import time
 import urllib.parse
@@ -99,5 +101,9 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 server = Server(("127.0.0.1", 0), Handler)
+if len(sys.argv) > 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

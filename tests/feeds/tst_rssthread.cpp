@@ -60,6 +60,7 @@ private slots:
     void basicAuthentication();
     void redirectsAreFollowed();
     void stopAbortsASlowFetch();
+    void httpsIsVerified();
 
 private:
     void writeFeed(const QString& name, const QList<TItem>& items);
@@ -513,6 +514,34 @@ void TestRssThread::stopAbortsASlowFetch()
     QVERIFY(t.elapsed() < 2000);
     QVERIFY(FRun->Committed()); // what was done stays; the rest is skipped
     QCOMPARE(TRssThread::LastFeedError(QStringLiteral("User1"), seq), QStringLiteral("中断しました"));
+}
+
+// A TLS server whose certificate no authority signed: its feed is refused,
+// so an https subscription cannot be served by whoever sits in between.
+void TestRssThread::httpsIsVerified()
+{
+    QTemporaryDir tls;
+    const QString cert = tls.filePath(QStringLiteral("cert.pem")), key = tls.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                                              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                                              "-keyout", key, "-out", cert});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        QSKIP("openssl cannot make a certificate here");
+    QProcess server;
+    server.start(QStringLiteral("python3"), {QFINDTESTDATA("feed_server.py"), FServed.path(), cert, key});
+    QVERIFY(server.waitForReadyRead(10000));
+    const int port = server.readLine().trimmed().toInt();
+    QVERIFY(port > 0);
+    writeFeed(QStringLiteral("tls.xml"), {{"tls", "http://x/tls", rfc822(FNow.addDays(-1)), "", {}}});
+    const int seq = addFeed(QStringLiteral("https://127.0.0.1:%1/feed/tls.xml").arg(port));
+    QVERIFY(run().Committed());
+    QCOMPARE(count(), 0);
+    const QString error = TRssThread::LastFeedError(QStringLiteral("User1"), seq);
+    QVERIFY2(error.contains(QLatin1String("certificate"), Qt::CaseInsensitive), qPrintable(error));
+    // The server was reached (the handshake got as far as the certificate).
+    server.kill();
+    server.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestRssThread)
