@@ -7,6 +7,7 @@
 #include "feeds/RssThread.h"
 #include "list/ListWindow.h"
 #include "notes/Desktop.h"
+#include "notes/JournalRestore.h"
 #include "platform/Autostart.h"
 #include "platform/IniFile.h"
 #include "platform/Platform.h"
@@ -162,6 +163,11 @@ bool TMainForm::FormCreateSteps()
             LoadDesktopNotes(true, false);
             if (FEndRequested)
                 return false;
+            // Typing that an abrupt end cut off comes back into its notes;
+            // an end requested during its box still saves them on the way out.
+            RestoreJournal(*FDesktop);
+            if (FEndRequested)
+                return false;
             TimerM.start();
         }
     } catch (const EDatabaseError&) {
@@ -206,8 +212,8 @@ void TMainForm::DiscardNote(int32_t id)
 
 void TMainForm::CloseAllNotes()
 {
-    if (FDesktop)
-        FDesktop->CloseAllNotes();
+    if (FDesktop && !FDesktop->CloseAllNotes())
+        throw ENotesKeptOpen();
 }
 
 bool TMainForm::SaveIniSettings(QString* error)
@@ -485,7 +491,24 @@ QString TMainForm::BackupDatabase(const QString& suffix)
     const QString path = folder + u'/' + BackupFileName(FDB.DBFile(), suffix);
     try {
         FbServices::Backup(serviceParams(FDB), FDB.DBPath(), path);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A folder or disk that cannot take the file is no reason to doubt
+        // the database, nor to keep the user from the notes: no backup, and
+        // the caller goes on as with a missing folder.
+        switch (FbServices::ClassifyBackupFailure(e)) {
+        case TBackupFault::FolderNotWritable:
+            qCWarning(lcMain) << "backup:" << e.what();
+            platform::messages().showMessage(
+                QStringLiteral("バックアップフォルダに書き込めません: ") + folder);
+            return QString();
+        case TBackupFault::DiskFull:
+            qCWarning(lcMain) << "backup:" << e.what();
+            platform::messages().showMessage(
+                QStringLiteral("バックアップフォルダの空き容量が足りません: ") + folder);
+            return QString();
+        case TBackupFault::Database:
+            break;
+        }
         platform::messages().showMessage(DamagedDatabase);
         throw;
     }
@@ -646,6 +669,8 @@ void TMainForm::FormClose()
     TimerM.stop();
     if (!FDB.IsConnected())
         return;
+    // The end backup must hold what the open notes still have unsaved.
+    SaveChangedNotes();
     try {
         if (FSettings.BackupEnd) {
             BackupDatabase(QStringLiteral("_E"));

@@ -4,6 +4,7 @@
 #include "db/DBModFusen.h"
 #include "notes/Fusen.h"
 #include "platform/Platform.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TimerPause.h"
 #include "types/FusenGroup.h"
 #include "types/Priority.h"
@@ -17,6 +18,9 @@
 #include <algorithm>
 
 namespace {
+
+// How often a save put off by an open unit of work looks again.
+const int SaveRetryMSecs = 100;
 
 // Holds a flag false for a scope and puts back its previous value.
 class FlagDown
@@ -38,7 +42,8 @@ TDesktop::TDesktop(TdbmNotes& db, const TSettings& settings, const TTypeList& ty
                    const TFusenGroup& groups, const TGroupIcons& icons, QTimer& timer,
                    QObject* parent)
     : QObject(parent), FDB(db), FSettings(settings), FTypes(types), FGroups(groups), FIcons(icons),
-      FTimer(timer), FWorkArea(platform::screens().primaryWorkArea())
+      FTimer(timer), FWorkArea(platform::screens().primaryWorkArea()),
+      FJournal(TProgramFolder::stateFolder())
 {
     // Switching to another program saves what was typed, wherever it was.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -47,6 +52,9 @@ TDesktop::TDesktop(TdbmNotes& db, const TSettings& settings, const TTypeList& ty
                     if (state != Qt::ApplicationActive)
                         SaveChangedNotes();
                 });
+    FSaveLater.setSingleShot(true);
+    FSaveLater.setInterval(SaveRetryMSecs);
+    connect(&FSaveLater, &QTimer::timeout, this, &TDesktop::SaveChangedNotes);
 }
 
 TDesktop::~TDesktop()
@@ -71,6 +79,23 @@ TFusenForm* TDesktop::newNoteWindow()
     FFusenList << w;
     FWindows << QPointer<TFusenForm>(w);
     return w;
+}
+
+void TDesktop::discardWindow(TFusenForm* w)
+{
+    // Half filled, its fields are no copy of the row: a save would blank it.
+    w->FModified = false;
+    w->Release();
+}
+
+bool TDesktop::DeferSave()
+{
+    // A save made now would join the open unit of work, and an error box
+    // shown inside that unit means it is about to be rolled back.
+    if (FDB.Savepoints().isEmpty())
+        return false;
+    FSaveLater.start();
+    return true;
 }
 
 void TDesktop::RemoveNoteWindow(TFusenForm* note)
@@ -108,7 +133,12 @@ void TDesktop::LoadDesktopNotes(bool arrange, bool beep)
                 continue;
             TFusenForm* w = newNoteWindow();
             ++added;
-            w->LoadFromRow(q);
+            try {
+                w->LoadFromRow(q);
+            } catch (...) {
+                discardWindow(w);
+                throw;
+            }
         }
         q.close();
         SortNotes();
@@ -151,7 +181,12 @@ TFusenForm* TDesktop::OpenNoteByKey(int32_t id)
         q.open();
         if (q.next()) {
             w = newNoteWindow();
-            w->LoadFromRow(q);
+            try {
+                w->LoadFromRow(q);
+            } catch (...) {
+                discardWindow(w);
+                throw;
+            }
             w->BringToFront();
             RemoveFirstPeeled(FPeeledList, id);
         }
@@ -166,7 +201,8 @@ TFusenForm* TDesktop::OpenNoteByKey(int32_t id)
 
 void TDesktop::ReloadNotes()
 {
-    CloseAllNotes();
+    if (!CloseAllNotes())
+        return;
     try {
         LoadDesktopNotes(true, false);
     } catch (const EDatabaseError&) {
@@ -187,12 +223,25 @@ void TDesktop::ShowNoteWindows()
     }
 }
 
-void TDesktop::CloseAllNotes()
+bool TDesktop::saveBeforeClosing(const QList<TFusenForm*>& notes)
+{
+    // All stored first, so a failure leaves every window of the command open
+    // and shows its error once.
+    for (TFusenForm* w : notes)
+        if (w->FModified && !w->SaveNote())
+            return false;
+    return true;
+}
+
+bool TDesktop::CloseAllNotes()
 {
     FlagDown busy(FNotesReady);
     const QList<TFusenForm*> notes = FFusenList;
+    if (!saveBeforeClosing(notes))
+        return false;
     for (TFusenForm* w : notes)
         w->Release();
+    return true;
 }
 
 void TDesktop::DiscardNote(int32_t id)
@@ -208,15 +257,19 @@ void TDesktop::AddPeeledNote(int32_t id, int32_t priority)
     FPeeledList << TPeeledEntry{id, priority};
 }
 
-void TDesktop::PeelOffNotes(int32_t group, bool all)
+bool TDesktop::PeelOffNotes(int32_t group, bool all)
 {
-    const QList<TFusenForm*> notes = FFusenList;
-    for (TFusenForm* w : notes) {
-        if (!all && w->FGroupID != group)
-            continue;
+    QList<TFusenForm*> notes;
+    for (TFusenForm* w : std::as_const(FFusenList))
+        if (all || w->FGroupID == group)
+            notes << w;
+    if (!saveBeforeClosing(notes))
+        return false;
+    for (TFusenForm* w : std::as_const(notes)) {
         AddPeeledNote(w->FIDKey, w->FPriority);
         w->Release();
     }
+    return true;
 }
 
 // --- notes as a whole ---------------------------------------------------------
@@ -277,6 +330,8 @@ void TDesktop::BuildNewNoteMenu(QMenu* menu)
 
 void TDesktop::SaveChangedNotes()
 {
+    if (DeferSave())
+        return;
     const QList<TFusenForm*> notes = FFusenList;
     for (TFusenForm* w : notes)
         if (w->FModified)

@@ -2,16 +2,17 @@
 
 #include "notes/DesktopSelect.h"
 #include "notes/NoteGeometry.h"
+#include "notes/NoteJournal.h"
 
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <cstdint>
 
 class QMenu;
-class QTimer;
 class TdbmNotes;
 class TFusenForm;
 class TFusenGroup;
@@ -52,6 +53,11 @@ public:
     // windows ignore their activation meanwhile.
     bool notesReady() const { return FNotesReady; }
     TFusenForm* FindNote(int32_t id) const;
+    // The journal of unsaved typing, in the user's state folder.
+    TNoteJournal& journal() { return FJournal; }
+    // A hidden, empty note window on the desktop's list, for a note made by
+    // other means than the commands below (one put back from the journal).
+    TFusenForm* newNoteWindow();
 
     // --- which notes are open ---------------------------------------------
 
@@ -65,12 +71,14 @@ public:
     // "再読み込み": closes every note and loads the desktop again.
     void ReloadNotes();
     void ShowNoteWindows();
-    void CloseAllNotes();
+    // False when a note could not be saved: then every window stays open.
+    bool CloseAllNotes();
     // Closes the window of a note without saving it (its row was deleted).
     void DiscardNote(int32_t id);
     void AddPeeledNote(int32_t id, int32_t priority);
-    // Peels off every open note of the group, or every open note.
-    void PeelOffNotes(int32_t group, bool all);
+    // Peels off every open note of the group, or every open note; none when
+    // one of them could not be saved (false).
+    bool PeelOffNotes(int32_t group, bool all);
 
     // --- notes as a whole ---------------------------------------------------
 
@@ -80,7 +88,11 @@ public:
     // The "新規作成" submenu: one item per type, each creating a note in group 0.
     void BuildNewNoteMenu(QMenu* menu);
     // Saves every changed note; the handler of the application's deactivation.
+    // Put off while a unit of work is open.
     void SaveChangedNotes();
+    // True when a save asked for now must wait for the open unit of work to
+    // end; the changed notes are then saved after it.
+    bool DeferSave();
     void ApplyCompletedToNotes(int32_t group, bool down, bool all);
     void ApplyAnchorToNotes(int32_t group, bool down, bool all);
     // A drag of one note: the other notes of its group (or all notes) follow
@@ -119,7 +131,9 @@ public:
     void RemoveNoteWindow(TFusenForm* note);
 
 private:
-    TFusenForm* newNoteWindow();
+    // Drops a window that could not be filled, unsaved.
+    void discardWindow(TFusenForm* w);
+    bool saveBeforeClosing(const QList<TFusenForm*>& notes);
     void arrange(const QList<TPlacement>& placements);
     QList<TArrangeItem> arrangeItems() const;
 
@@ -130,6 +144,7 @@ private:
     const TGroupIcons& FIcons;
     QTimer& FTimer;
     QRect FWorkArea;
+    TNoteJournal FJournal;
 
     QList<TFusenForm*> FFusenList;
     TPeeledList FPeeledList;
@@ -137,4 +152,5 @@ private:
     // Every window made here until it is deleted (closed ones wait for the
     // event loop).
     QList<QPointer<TFusenForm>> FWindows;
+    QTimer FSaveLater; // a deactivation's save put off by an open unit of work
 };

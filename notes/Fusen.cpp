@@ -4,6 +4,7 @@
 #include "db/DBModFusen.h"
 #include "notes/Desktop.h"
 #include "notes/FusenGlyphs.h"
+#include "notes/FusenJournal.h"
 #include "notes/NoteText.h"
 #include "platform/Colors.h"
 #include "platform/Platform.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -125,6 +127,7 @@ TFusenForm::TFusenForm(TDesktop& owner)
     }
     FHeaderHeight = s.FontSize > 11 ? 20 : 17;
     BuildControls();
+    FJournal = new TFusenJournal(*this, owner);
     SetBodyFontSize(s.FontSize);
     FLinkSchemes = LinkSchemes();
     FReadOnlyView = !s.ViewModeEdit;
@@ -152,25 +155,33 @@ void TFusenForm::FormDestroy()
     FDragQuiet.stop();
     if (FModified)
         SaveNote();
+    FJournal->Closing(FModified);
     FOwner.RemoveNoteWindow(this);
 }
 
-void TFusenForm::Release()
+bool TFusenForm::Release()
 {
     if (FReleased)
-        return;
+        return true;
+    // What could not be stored stays on the screen, where the user can still
+    // copy it or try again.
+    if (FModified && !SaveNote())
+        return false;
     FReleased = true;
     FormDestroy();
     hide();
     deleteLater();
+    return true;
 }
 
 void TFusenForm::closeEvent(QCloseEvent* e)
 {
     // Closed by the window manager: the note leaves the desktop like a
     // peel-off without a peeled entry, so the next load may bring it back.
-    QWidget::closeEvent(e);
-    Release();
+    if (Release())
+        QWidget::closeEvent(e);
+    else
+        e->ignore();
 }
 
 void TFusenForm::BuildControls()
@@ -848,6 +859,30 @@ void TFusenForm::LoadFromRow(const TDbQuery& row)
     // Attachments are added here once notes carry them.
     RememberBounds(true);
     FModified = false;
+    const TTitleMemo texts = SavedTexts();
+    FJournal->NoteStored(texts.title, texts.memo);
+}
+
+TTitleMemo TFusenForm::SavedTexts() const
+{
+    if (FEditMode)
+        return SplitEditBody(BodyText());
+    return TTitleMemo{FTitle, ToStoredText(BodyText())};
+}
+
+void TFusenForm::RestoreTexts(const QString& title, const QString& memo)
+{
+    BeginBodyUpdate();
+    if (FEditMode) {
+        RichEdit->setPlainText(title + u'\n' + FromStoredText(memo));
+    } else {
+        SetTitle(title);
+        RichEdit->setPlainText(FromStoredText(memo));
+        HighlightLinks();
+    }
+    RichEdit->moveCursor(QTextCursor::Start);
+    EndBodyUpdate();
+    FModified = true;
 }
 
 bool TFusenForm::SaveNote()
@@ -855,15 +890,9 @@ bool TFusenForm::SaveNote()
     RememberBounds(true);
     TdbmNotes& db = FOwner.db();
     const bool inserting = FIDKey == 0;
-    QString title = FTitle;
-    QString memo;
-    if (FEditMode) {
-        const TTitleMemo tm = SplitEditBody(BodyText());
-        title = tm.title;
-        memo = tm.memo;
-    } else {
-        memo = ToStoredText(BodyText());
-    }
+    const TTitleMemo texts = SavedTexts();
+    const QString& title = texts.title;
+    const QString& memo = texts.memo;
     try {
         db.BeginWork();
         try {
@@ -919,10 +948,13 @@ bool TFusenForm::SaveNote()
         // later save into an update of nothing, reported as done.
         if (inserting)
             FIDKey = 0;
+        // Into the journal before the box: the program may not outlive it.
+        FJournal->SaveFailed();
         platform::messages().showError(e.message());
         return false;
     }
     FModified = false;
+    FJournal->NoteStored(title, memo);
     return true;
 }
 
@@ -1038,8 +1070,10 @@ void TFusenForm::actCloseExecute(Qt::KeyboardModifiers modifiers)
         } else if (modifiers & Qt::ControlModifier) {
             FOwner.PeelOffNotes(FGroupID, true);
         } else {
-            FOwner.AddPeeledNote(FIDKey, FPriority);
-            Release();
+            const int32_t id = FIDKey;
+            const int priority = FPriority;
+            if (Release())
+                FOwner.AddPeeledNote(id, priority);
         }
     });
 }
@@ -1274,6 +1308,12 @@ bool TFusenForm::event(QEvent* e)
         // window: that is no change of the active window.
         if (FDrag == TDrag::System)
             break;
+        // Nor is a message box of ours: it belongs to what the user is doing
+        // here, and leaving edit mode under it would repeat its own error.
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            DeactivateAfterBox();
+            break;
+        }
         // Another of our windows took over, or the program lost the
         // keyboard altogether; the desktop saves every note in the latter case.
         if (QApplication::activeWindow())
@@ -1285,6 +1325,26 @@ bool TFusenForm::event(QEvent* e)
         break;
     }
     return QWidget::event(e);
+}
+
+void TFusenForm::DeactivateAfterBox()
+{
+    if (FAfterBox)
+        return;
+    // Where the keyboard goes once the box is gone decides: back here is no
+    // deactivation at all; another window of ours or none at all is.
+    FAfterBox = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            return;
+        disconnect(FAfterBox);
+        FAfterBox = {};
+        if (now == windowHandle())
+            return;
+        if (now)
+            FormDeactivate();
+        else
+            ApplicationDeactivated();
+    });
 }
 
 void TFusenForm::FormActivate()
@@ -1311,7 +1371,7 @@ void TFusenForm::FormDeactivate()
         panelSearch->hide();
         LayoutControls();
     }
-    if (FModified)
+    if (FModified && !FOwner.DeferSave())
         SaveNote();
 }
 

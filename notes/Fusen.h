@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/NoteGeometry.h"
+#include "notes/NoteText.h"
 #include "types/Priority.h"
 
 #include <QColor>
@@ -25,6 +26,7 @@ class QTextEdit;
 class QToolButton;
 class TDbQuery;
 class TDesktop;
+class TFusenJournal;
 
 // A failed note command whose text the user is shown as it stands.
 class ENoteError : public std::runtime_error
@@ -110,6 +112,13 @@ public:
     // Inserts or updates the FUSEN row. A database error is shown and leaves
     // the note changed; returns whether it was stored.
     bool SaveNote();
+    // TITLE and MEMO as a save would store them now (edit mode splits the
+    // body's first line off as the title).
+    TTitleMemo SavedTexts() const;
+    // Puts back TITLE and MEMO that were typed but never saved; the note
+    // counts as changed, so the next save stores them.
+    void RestoreTexts(const QString& title, const QString& memo);
+    TFusenJournal& Journal() const { return *FJournal; }
     void EnterEditMode();
     // Throws ENoteError when the body is too large; the note then stays in
     // edit mode.
@@ -178,8 +187,9 @@ public:
     void FormDeactivate();
     // The program as a whole lost the activation.
     void ApplicationDeactivated();
-    // Closes and frees the window (saving it first if changed) later.
-    void Release();
+    // Closes and frees the window later, saving it first if changed. A window
+    // whose save fails stays open with its text: returns false then.
+    bool Release();
     bool IsReleased() const { return FReleased; }
 
     // Pointer handling, shared by every surface that moves the window.
@@ -237,11 +247,15 @@ private:
     void FollowGroup();
     void EndDrag();
     void FormDestroy();
+    // A box of ours took the keyboard: the deactivation waits for where it
+    // goes next.
+    void DeactivateAfterBox();
     QRect workAreaHere() const;
     // Runs a command; shows what it throws.
     template <typename F> void runCommand(F&& f);
 
     TDesktop& FOwner;
+    TFusenJournal* FJournal = nullptr;
 
     QWidget* panelHeader = nullptr;
     QToolButton* btnEdit = nullptr;
@@ -316,4 +330,5 @@ private:
     // How far the group has followed a drag with Shift or Ctrl.
     QPoint FGroupOffset;
     bool FGroupMoved = false;
+    QMetaObject::Connection FAfterBox;
 };

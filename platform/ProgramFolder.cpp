@@ -56,6 +56,14 @@ QString TProgramFolder::settingsFile()
     return file(QStringLiteral("Kwil.ini"));
 }
 
+QString TProgramFolder::stateFolder()
+{
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!state.isEmpty() && QDir::isAbsolutePath(state))
+        return stripSeparator(QDir::cleanPath(state)) + QStringLiteral("/kwil");
+    return stripSeparator(QDir::homePath()) + QStringLiteral("/.local/state/kwil");
+}
+
 void TProgramFolder::setOverride(const QString& dir)
 {
     overrideDir() = dir.isEmpty() ? QString() : stripSeparator(QDir::cleanPath(dir));

@@ -17,6 +17,12 @@ public:
     // The settings file, "Kwil.ini" in the folder.
     static QString settingsFile();
 
+    // The user's own folder for what the program keeps between runs that is
+    // no setting and no data (the journal of unsaved typing):
+    // $XDG_STATE_HOME/kwil, or ~/.local/state/kwil when XDG_STATE_HOME is
+    // unset, empty or relative. Read anew on every call; not created here.
+    static QString stateFolder();
+
     // Makes path() answer dir (and programFile() dir/kwil) until reset with
     // an empty text.
     static void setOverride(const QString& dir);

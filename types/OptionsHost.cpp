@@ -14,7 +14,7 @@ QString TOptionsHost::startupFolder()
 
 void ShowCommandError(const std::exception& e)
 {
-    if (dynamic_cast<const EDatabaseError*>(&e))
+    if (dynamic_cast<const EDatabaseError*>(&e) || dynamic_cast<const ENotesKeptOpen*>(&e))
         return;
     if (const auto* g = dynamic_cast<const EGroupError*>(&e)) {
         platform::messages().showError(g->text());

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <exception>
+#include <stdexcept>
 
 class QDialog;
 class QTimer;
@@ -33,6 +34,8 @@ public:
     // Refill the type and group lists (and the list window's combo boxes).
     virtual void ReloadTypeList() = 0;
     virtual void ReloadGroupList() = 0;
+    // Throws ENotesKeptOpen when a note could not be saved (every note then
+    // stays open).
     virtual void CloseAllNotes() = 0;
     virtual void LoadDesktopNotes(bool arrange, bool beep) = 0;
     virtual void BuildNewNoteMenu() = 0;
@@ -53,6 +56,14 @@ private:
     friend void ExecuteOptions(TOptionsHost& host);
     friend void ExecuteGroupFilter(TOptionsHost& host);
     QPointer<QDialog> FDesktopDialog;
+};
+
+// A note window whose save failed stayed open, so the desktop could not be
+// closed; the save has shown its error already.
+class ENotesKeptOpen : public std::runtime_error
+{
+public:
+    ENotesKeptOpen() : std::runtime_error("a note could not be saved and stays open") {}
 };
 
 // Shows what went wrong in a user command. Database errors were already shown

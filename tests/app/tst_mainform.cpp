@@ -1,9 +1,14 @@
 #include "app/Main.h"
 #include "db/DBModFusen.h"
+#include "db/FbServices.h"
+#include "notes/Desktop.h"
+#include "notes/Fusen.h"
+#include "notes/NoteJournal.h"
 #include "platform/Autostart.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionEnd.h"
+#include "support/ScratchMount.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
 #include "types/GroupFilter.h"
@@ -18,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 namespace {
 
@@ -158,6 +164,10 @@ private Q_SLOTS:
     void closeHidesExitEnds();
     void exitWaitsForRunningWorker();
     void sessionEndSkipsBackupAndExpiry();
+    void failedRestoreAtStartLeavesNoDatabase();
+    void backupFolderFaultsLetTheProgramStart_data();
+    void backupFolderFaultsLetTheProgramStart();
+    void endBackupHoldsUnsavedEdits();
     void tickCountsOnWhenTheWorkFails();
     void unexpectedStartupErrorEndsCleanly();
     void laterStartWithoutTrayShowsTheList_data();
@@ -165,6 +175,7 @@ private Q_SLOTS:
     void sessionManagerEndSkipsBackupAndExpiry_data();
     void sessionManagerEndSkipsBackupAndExpiry();
     void trayGroupFilterIsTheCommand();
+    void startPutsBackTheJournal();
 };
 
 void TestMainForm::firstStartRestoresTheInitialBackup()
@@ -782,6 +793,183 @@ void TestMainForm::trayGroupFilterIsTheCommand()
     QVERIFY(!form.desktopDialog());
     QVERIFY(form.TimerM.isActive());
     QVERIFY(platform.errors.isEmpty());
+}
+
+void TestMainForm::startPutsBackTheJournal()
+{
+    QTemporaryDir state;
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    QString database;
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        QVERIFY(form.FormCreate());
+        // completed, so the desktop load leaves it closed
+        db.BeginWork();
+        TDbQuery q(db.UpdateTransaction(),
+                   QStringList{"insert into Fusen(IDKEY,USERID,FTYPE,FGROUP,TITLE,MEMO,STIME,"
+                               "COMPLETED,ANCHOR,P_TOP,P_LEFT,P_WIDTH,P_HEIGHT)",
+                               "values(200,'DefaultUser',1,0,'Plan','first',:S,1,0,100,100,300,"
+                               "120)"});
+        q.setParam(QStringLiteral("S"), platform.now());
+        q.execute();
+        db.CommitWork();
+        database = db.DBName();
+    }
+    // What a window typing into the note left behind when the program was
+    // killed.
+    TJournalEntry e;
+    e.key = TNoteJournal::keyForNote(200);
+    e.database = database;
+    e.idKey = 200;
+    e.hasBase = true;
+    e.baseTitle = QStringLiteral("Plan");
+    e.baseMemo = QStringLiteral("first");
+    e.title = QStringLiteral("Plan");
+    e.memo = QStringLiteral("first\r\nsecond\r\n");
+    e.typeID = 1;
+    e.bounds = QRect(100, 100, 300, 120);
+    e.written = QDateTime::currentDateTimeUtc();
+    QVERIFY(TNoteJournal(TProgramFolder::stateFolder()).write(e));
+    platform.clear();
+
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        QVERIFY(form.FormCreate());
+        QCOMPARE(platform.messages,
+                 QStringList{QStringLiteral("前回保存されなかった付箋の内容を復元しました")});
+        TFusenForm* w = form.desktop()->FindNote(200);
+        QVERIFY(w);
+        QCOMPARE(w->BodyText(), QStringLiteral("first\nsecond\n"));
+        QVERIFY(w->FModified);
+        QVERIFY(form.TimerM.isActive());
+        QCOMPARE(scalar(db, QStringLiteral("select MEMO from Fusen where IDKEY=200")),
+                 QStringLiteral("first"));
+        // The ordinary save stores it and empties the journal.
+        form.desktop()->SaveChangedNotes();
+        QCOMPARE(scalar(db, QStringLiteral("select MEMO from Fusen where IDKEY=200")),
+                 QStringLiteral("first\r\nsecond\r\n"));
+        QVERIFY(TNoteJournal(TProgramFolder::stateFolder()).readAll().isEmpty());
+    }
+    qputenv("XDG_STATE_HOME", previousState);
+}
+
+void TestMainForm::failedRestoreAtStartLeavesNoDatabase()
+{
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    // the only backup ends early: the restore fails half-way
+    QVERIFY(WriteTruncatedCopy(TestDatabase::initialBackup(),
+                               folder.file(QStringLiteral("INITIALDB.FBK")), 20000));
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        QVERIFY(!form.FormCreate());
+        QVERIFY(form.endRequested());
+        QCOMPARE(platform.messages,
+                 QStringList{QStringLiteral("バックアップファイルが破損している可能性があります")});
+        QCOMPARE(platform.errors.size(), 1);
+        QVERIFY(!db.IsConnected());
+    }
+    // nothing half-made is left for the next start to take as the database
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("KWIL.FDB"))));
+
+    platform.clear();
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("INITIALDB.FBK"))));
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QCOMPARE(platform.messages,
+             QStringList{QStringLiteral("データベースファイルが初期化されました")});
+    QCOMPARE(scalar(db, QStringLiteral("select count(*) from rdb$triggers where "
+                                       "rdb$system_flag = 0 and rdb$trigger_inactive = 0")),
+             scalar(db, QStringLiteral("select count(*) from rdb$triggers where "
+                                       "rdb$system_flag = 0")));
+}
+
+void TestMainForm::backupFolderFaultsLetTheProgramStart_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("full disk") << false << "バックアップフォルダの空き容量が足りません: ";
+    QTest::newRow("read-only folder") << true << "バックアップフォルダに書き込めません: ";
+}
+
+void TestMainForm::backupFolderFaultsLetTheProgramStart()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, message);
+    ScratchMount backups(24); // room for the previous backup, not for a new one beside it
+    if (!backups.isMounted())
+        QSKIP("mounting a small tmpfs is not permitted here");
+    {
+        QFile f(backups.file(QStringLiteral("KWIL_S.FBK")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the previous start backup");
+    }
+    if (readOnly)
+        QVERIFY(backups.makeReadOnly());
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    {
+        TestDatabase existing(false);
+        QVERIFY(QFile::copy(existing.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    }
+    {
+        QFile f(TProgramFolder::settingsFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Params]\nBackupStart=1\nBackupFolder=" + backups.path().toUtf8() + "\n");
+    }
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QCOMPARE(platform.messages, QStringList{message + backups.path()});
+    QVERIFY(platform.errors.isEmpty());
+    QVERIFY(db.IsConnected());
+    QVERIFY(form.TimerM.isActive());
+    QCOMPARE(QFile(backups.file(QStringLiteral("KWIL_S.FBK"))).size(),
+             qint64(sizeof "the previous start backup" - 1));
+    // a manual backup says the same and no completion
+    platform.clear();
+    form.actBackupExecute();
+    QCOMPARE(platform.messages, QStringList{message + backups.path()});
+}
+
+void TestMainForm::endBackupHoldsUnsavedEdits()
+{
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    TFusenForm* w = form.desktop()->CreateNewNote(1, 0);
+    QVERIFY(w);
+    w->Body()->setPlainText(QStringLiteral("終了前の編集\n本文"));
+    QVERIFY(w->FModified);
+    form.actExitExecute();
+    QVERIFY(!w->FModified);
+
+    // what the end backup holds, restored elsewhere
+    QTemporaryDir elsewhere;
+    const QString restored = elsewhere.filePath(QStringLiteral("R.FDB"));
+    TServiceParams sp;
+    sp.userName = QStringLiteral("SYSDBA");
+    FbServices::Restore(sp, folder.file(QStringLiteral("KWIL_E.FBK")), restored);
+    TdbmNotes r;
+    r.SetServer(QString());
+    r.SetDBFile(restored);
+    r.SetUserName(QStringLiteral("SYSDBA"));
+    r.Connect();
+    QCOMPARE(scalar(r, QStringLiteral("select TITLE from FUSEN where IDKEY = %1").arg(w->FIDKey)),
+             QStringLiteral("終了前の編集"));
+    r.Disconnect();
 }
 
 QTEST_MAIN(TestMainForm)

@@ -4,8 +4,10 @@
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -58,6 +60,8 @@ private Q_SLOTS:
 private:
     TestPlatform* P = nullptr;
     int countTitles(TdbmNotes& m, const QString& like);
+    static qint64 oldestInteresting(const QString& database);
+    static QString probe();
     void insertNote(TdbmNotes& m, const QString& title);
 };
 
@@ -901,9 +905,57 @@ void TestDbModule::servicesBackupRestoreSweep()
     } catch (const EDatabaseError& e) {
         QVERIFY(!e.message().isEmpty());
     }
+    // A process that dies in the middle of a change leaves dead
+    // transactions: the oldest interesting transaction stays behind them
+    // until a sweep moves it on (up to just before the oldest transaction
+    // still active, ours), so its moving shows the sweep really ran.
+    m.Disconnect();
+    QProcess holder;
+    holder.start(probe(), {QStringLiteral("hold"), m.DBPath()});
+    QVERIFY2(holder.waitForStarted(), qPrintable(probe()));
+    QByteArray said;
+    while (!said.contains('\n') && holder.waitForReadyRead(30000))
+        said += holder.readAll();
+    QVERIFY2(said.startsWith("held "), said.constData());
+    const qint64 dead = said.mid(5).trimmed().toLongLong();
+    QVERIFY(dead > 0);
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    m.Connect();
+    const qint64 before = oldestInteresting(m.DBPath());
+    QVERIFY(before <= dead);
+    QCOMPARE(oldestInteresting(m.DBPath()), before); // nothing but a sweep moves it
+
     FbServices::Sweep(sp, m.DBPath());
+    QTRY_VERIFY_WITH_TIMEOUT(oldestInteresting(m.DBPath()) >= dead, 30000);
+    QVERIFY(oldestInteresting(m.DBPath()) > before);
     QCOMPARE(countTitles(m, QStringLiteral("saved")), 1);
     QVERIFY(P->errors.isEmpty()); // the services show nothing themselves
+}
+
+qint64 TestDbModule::oldestInteresting(const QString& database)
+{
+    // A fresh attachment each time: the monitoring tables are a snapshot
+    // taken once per transaction.
+    TdbmNotes r;
+    r.SetServer(QString());
+    r.SetDBFile(database);
+    r.SetUserName(QStringLiteral("SYSDBA"));
+    r.Connect();
+    TDbQuery q(r.ReadTransaction(), {"select MON$OLDEST_TRANSACTION from MON$DATABASE"});
+    q.open();
+    const qint64 oit = q.next() ? q.field(0).asString().toLongLong() : 0;
+    q.close();
+    r.Disconnect();
+    return oit;
+}
+
+QString TestDbModule::probe()
+{
+    const QString build = qEnvironmentVariable("KWIL_BUILD_DIR");
+    return (build.isEmpty() ? QCoreApplication::applicationDirPath()
+                            : build + QStringLiteral("/bin")) +
+           QStringLiteral("/db_probe");
 }
 
 QTEST_GUILESS_MAIN(TestDbModule)
