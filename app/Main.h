@@ -93,6 +93,9 @@ public:
     // Overridable so the tick schedule can be observed; the real work lands
     // here as the desktop, list and feed parts arrive.
     virtual void StartRssThread(bool reloadWhenDone);
+    void RssThreadDone();
+    void RssThreadDoneReload();
+    void actRssCheckExecute();
     void LoadDesktopNotes(bool arrange, bool beep) override;
     virtual void RefreshNotePriorities();
     // Saves every note window with unsaved changes.
