@@ -7,6 +7,7 @@
 #include "notes/FusenJournal.h"
 #include "notes/NoteText.h"
 #include "platform/Colors.h"
+#include "platform/Hints.h"
 #include "platform/Platform.h"
 #include "types/FusenGroup.h"
 #include "types/GroupIcons.h"
@@ -261,6 +262,7 @@ void TFusenForm::BuildPopupMenus()
     const TGroupIcons& icons = FOwner.icons();
 
     PopupMenu = new QMenu(this);
+    platform::showMenuHints(PopupMenu);
     popNew = PopupMenu->addMenu(QStringLiteral("新規作成"));
     for (const TTypeEntry& t : types.items()) {
         QAction* a = popNew->addAction(t.LABEL);
@@ -280,7 +282,7 @@ void TFusenForm::BuildPopupMenus()
     connect(popAll->addAction(QStringLiteral("ここに並べて配置")), &QAction::triggered, this,
             [this] { FOwner.TileHere(this, false); });
     QAction* popReload = PopupMenu->addAction(QStringLiteral("再読み込み"));
-    popReload->setStatusTip(QStringLiteral("付箋データを再読み込みする"));
+    platform::setHint(popReload, QStringLiteral("付箋データを再読み込みする"));
     connect(popReload, &QAction::triggered, this, [this] {
         // The reload closes this window too: let its menu return first.
         TDesktop* owner = &FOwner;
@@ -320,7 +322,7 @@ void TFusenForm::BuildPopupMenus()
         connect(a, &QAction::triggered, this, [this, id] { actChgGroupExecute(id); });
     }
     QAction* popLinkTag = PopupMenu->addAction(QStringLiteral("リンクタグをコピー"));
-    popLinkTag->setStatusTip(QStringLiteral("この付箋のリンクタグをクリップボードにコピーします"));
+    platform::setHint(popLinkTag, QStringLiteral("この付箋のリンクタグをクリップボードにコピーします"));
     connect(popLinkTag, &QAction::triggered, this, &TFusenForm::actLinkTagExecute);
     connect(PopupMenu->addAction(QStringLiteral("元の位置に戻す")), &QAction::triggered, this,
             &TFusenForm::actResumeExecute);
@@ -343,12 +345,13 @@ void TFusenForm::BuildPopupMenus()
             [this] { popDelAttach->setEnabled(!popDelAttach->actions().isEmpty()); });
 
     popupMenuEdit = new QMenu(this);
+    platform::showMenuHints(popupMenuEdit);
     QAction* copy = popupMenuEdit->addAction(QStringLiteral("コピー(&C)"));
     copy->setShortcut(QKeySequence::Copy);
     connect(copy, &QAction::triggered, RichEdit, &QTextEdit::copy);
     QAction* paste = popupMenuEdit->addAction(QStringLiteral("貼り付け(&P)"));
     paste->setShortcut(QKeySequence::Paste);
-    paste->setStatusTip(QStringLiteral("貼り付け|クリップボードの内容を貼り付ける"));
+    platform::setHint(paste, QStringLiteral("貼り付け|クリップボードの内容を貼り付ける"));
     connect(paste, &QAction::triggered, this, &TFusenForm::EditPaste1Execute);
     QAction* cut = popupMenuEdit->addAction(QStringLiteral("切り取り(&T)"));
     cut->setShortcut(QKeySequence::Cut);
@@ -709,6 +712,9 @@ QString TFusenForm::BodyText() const
 void TFusenForm::HighlightLinks()
 {
     BeginBodyUpdate();
+    // Marking links starts from the configured size: a wheel zoom is a
+    // passing look, not part of the note.
+    SetBodyFontSize(FOwner.settings().FontSize);
     QTextCursor c(RichEdit->document());
     c.select(QTextCursor::Document);
     c.setCharFormat(QTextCharFormat());
