@@ -8,6 +8,7 @@
 #include "notes/Desktop.h"
 #include "notes/JournalRestore.h"
 #include "platform/Autostart.h"
+#include "platform/Hints.h"
 #include "platform/IniFile.h"
 #include "platform/Platform.h"
 #include "platform/ProgramFolder.h"
@@ -39,6 +40,8 @@ TMainForm::TMainForm(TdbmNotes& db, QWidget* parent) : QMainWindow(parent), FGro
     FListWindow = new TListWindow(FDB, FSettings, *this, this);
     setCentralWidget(FListWindow);
     resize(638, 470);
+    const QRect area = platform::screens().primaryWorkArea();
+    move(area.center() - QPoint(width() / 2, height() / 2));
     // The list window has no taskbar entry of its own: the tray is the program's face.
     setWindowFlag(Qt::Tool, true);
     TimerM.setInterval(60000);
@@ -76,7 +79,7 @@ void TMainForm::BuildTrayMenu()
     popTile = PopupMenu.addAction(QStringLiteral("並べて配置"));
     popResume = PopupMenu.addAction(QStringLiteral("元の位置に戻す"));
     popReload = PopupMenu.addAction(QStringLiteral("再読み込み"));
-    popReload->setStatusTip(QStringLiteral("付箋データを再読み込みする"));
+    platform::setHint(popReload, QStringLiteral("付箋データを再読み込みする"));
     popRssCheck = PopupMenu.addAction(QStringLiteral("フィード取り込み"));
     PopupMenu.addSeparator();
     popShowGrid = PopupMenu.addAction(QStringLiteral("一覧・検索"));
@@ -87,6 +90,7 @@ void TMainForm::BuildTrayMenu()
     popAbout = PopupMenu.addAction(QStringLiteral("バージョン情報"));
     PopupMenu.addSeparator();
     popExit = PopupMenu.addAction(QStringLiteral("終了"));
+    platform::showMenuHints(&PopupMenu);
 
     connect(popCascade, &QAction::triggered, this, &TMainForm::actCascadeExecute);
     connect(popTile, &QAction::triggered, this, &TMainForm::actTileExecute);
