@@ -11,6 +11,7 @@ KWIL_PACKAGES=(
   zlib1g-dev libgcrypt20-dev libcurl4-openssl-dev libxml2-dev libjpeg62-turbo-dev
   libbenchmark-dev
   xvfb xauth openbox trayer imagemagick xdotool x11-utils procps
+  poppler-utils
 )
 
 kwil_install_deps() {
