@@ -34,6 +34,7 @@ private Q_SLOTS:
     void endMovesWithTheStart();
     void fieldsTakenOver();
     void attachmentsShared();
+    void windowsBelowFifty_data();
     void windowsBelowFifty();
     void divide_data();
     void divide();
@@ -234,20 +235,30 @@ void TestNoteCopy::attachmentsShared()
     QCOMPARE(F->D.scalar({QStringLiteral("select count(*) from AttachLink")}), QStringLiteral("6"));
 }
 
+void TestNoteCopy::windowsBelowFifty_data()
+{
+    QTest::addColumn<int>("open");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("10 open") << 10 << 20;
+    QTest::newRow("11 open") << 11 << 19;
+}
+
 void TestNoteCopy::windowsBelowFifty()
 {
-    F->settings.FusenMax = 10;
-    for (int i = 0; i < 10; ++i)
+    QFETCH(int, open);
+    QFETCH(int, shown);
+    F->settings.FusenMax = open;
+    for (int i = 0; i < open; ++i)
         F->addNote(QStringLiteral("開いている%1").arg(i), 80);
     F->desktop().LoadDesktopNotes(false, false);
-    QCOMPARE(F->desktop().notes().size(), 10);
+    QCOMPARE(F->desktop().notes().size(), open);
     const int32_t id = source(QStringLiteral("多数"), QString(), QStringLiteral("2009-09-01 10:00"));
     CopyNote(F->desktop(), id, 30, false, 1.0, TDateTime(), TDateTime::fromDate(2009, 9, 1, 10, 0));
     const QList<int32_t> made = copies(id);
     QCOMPARE(made.size(), 30);
-    QCOMPARE(F->desktop().notes().size(), 30);
+    QCOMPARE(F->desktop().notes().size(), open + shown);
     for (int k = 0; k < 30; ++k)
-        QCOMPARE(F->desktop().FindNote(made[k]) != nullptr, k < 20);
+        QCOMPARE(F->desktop().FindNote(made[k]) != nullptr, k < shown);
     // What the window shows is what was stored.
     QCOMPARE(F->desktop().FindNote(made[0])->StartTime(), TDateTime::fromDate(2009, 9, 2, 10, 0));
 }
