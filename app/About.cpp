@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutDlg"));
@@ -58,6 +60,12 @@ void TAboutDlg::FormCreate()
 {
     imageIcon->setPixmap(TTray::programIcon().pixmap(48, 48));
     lavelInfo->setText(InfoLines().join(QLatin1Char('\n')));
+    // The box's measures suit a small system font; with a larger one it
+    // grows rather than cut off the link or the copyright.
+    const QSize need = lavelInfo->sizeHint() + QSize(8, 8);
+    const QSize label(std::max(260, need.width()), std::max(101, need.height()));
+    lavelInfo->setGeometry(76, 12, label.width(), label.height());
+    setFixedSize(std::max(349, 76 + label.width() + 13), std::max(126, 12 + label.height() + 13));
 }
 
 void TAboutDlg::FormClick()

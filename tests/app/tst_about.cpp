@@ -148,9 +148,14 @@ void TestAbout::toolWindowOnTop()
     TAboutDlg dlg;
     QCOMPARE(dlg.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     QVERIFY(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(dlg.size(), QSize(349, 126));
     QCOMPARE(dlg.imageIcon->geometry(), QRect(12, 12, 53, 49));
-    QCOMPARE(dlg.lavelInfo->geometry(), QRect(76, 12, 260, 101));
+    // At least its own measures, and large enough for the whole text.
+    QCOMPARE(dlg.lavelInfo->pos(), QPoint(76, 12));
+    QVERIFY(dlg.lavelInfo->width() >= 260 && dlg.lavelInfo->height() >= 101);
+    QVERIFY(dlg.width() >= 349 && dlg.height() >= 126);
+    QVERIFY(dlg.lavelInfo->width() >= dlg.lavelInfo->sizeHint().width());
+    QVERIFY(dlg.lavelInfo->height() >= dlg.lavelInfo->sizeHint().height());
+    QVERIFY(dlg.rect().contains(dlg.lavelInfo->geometry()));
 }
 
 QTEST_MAIN(TestAbout)
