@@ -1,5 +1,7 @@
 #include "KwilVersion.h"
 #include "app/About.h"
+#include "app/Main.h"
+#include "db/DBModFusen.h"
 #include "support/TestPlatform.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void anyClickCloses_data();
     void anyClickCloses();
     void toolWindowOnTop();
+    void trayEntryOpensTheBox();
 
 private:
     TestPlatform P;
@@ -156,6 +159,33 @@ void TestAbout::toolWindowOnTop()
     QVERIFY(dlg.lavelInfo->width() >= dlg.lavelInfo->sizeHint().width());
     QVERIFY(dlg.lavelInfo->height() >= dlg.lavelInfo->sizeHint().height());
     QVERIFY(dlg.rect().contains(dlg.lavelInfo->geometry()));
+}
+
+void TestAbout::trayEntryOpensTheBox()
+{
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.popAbout);
+    QCOMPARE(form.popAbout->text(), QStringLiteral("バージョン情報"));
+    QVERIFY(form.popAbout->isEnabled());
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        auto* dlg = qobject_cast<TAboutDlg*>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        shown = dlg->windowTitle();
+        QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, QPoint(5, 100));
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dlg->done(43);
+    });
+    guard.start(5000);
+    form.popAbout->trigger();
+    QVERIFY(guard.isActive());
+    QCOMPARE(shown, QStringLiteral("バージョン情報"));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestAbout)
