@@ -2,6 +2,8 @@
 #include "notes/FusenPrint.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void fromTheWindow();
     void unknownGroupPrintsNothing();
     void cancelledDialogPrintsNothing();
+    void printToFileThroughTheDialog();
 
 private:
     struct Word
@@ -387,6 +390,44 @@ void TestFusenPrint::cancelledDialogPrintsNothing()
     w->actPrintExecute();
     QVERIFY(seen);
     QVERIFY(F->P.errors.isEmpty());
+}
+
+// The whole command on a machine without printers: the print dialog's own
+// "print to file" makes a PDF of the note.
+void TestFusenPrint::printToFileThroughTheDialog()
+{
+    const int32_t id = F->addNote(QStringLiteral("ファイルへ"), 50);
+    TFusenForm* w = F->desktop().OpenNoteByKey(id);
+    QVERIFY(w);
+    w->Body()->setPlainText(QStringLiteral("紙の代わりに"));
+    const QString path = FDir->filePath(QStringLiteral("dialog.pdf"));
+    QString problem = QStringLiteral("no print dialog");
+    QTimer::singleShot(0, this, [&] {
+        auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        problem = QStringLiteral("no print-to-file choice");
+        for (auto* combo : dlg->findChildren<QComboBox*>()) {
+            for (int i = 0; i < combo->count(); ++i) {
+                if (combo->itemText(i).contains(QLatin1String("PDF"))) {
+                    combo->setCurrentIndex(i);
+                    problem.clear();
+                }
+            }
+        }
+        for (auto* edit : dlg->findChildren<QLineEdit*>()) {
+            if (edit->objectName() == QLatin1String("filename"))
+                edit->setText(path);
+        }
+        dlg->accept();
+    });
+    w->actPrintExecute();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(F->P.errors.isEmpty());
+    QVERIFY(QFile::exists(path));
+    const QString text = pdfText(path);
+    QVERIFY2(has(text, QStringLiteral("ファイルへ")), qPrintable(text));
+    QVERIFY(has(text, QStringLiteral("紙の代わりに")));
 }
 
 QTEST_MAIN(TestFusenPrint)
