@@ -50,10 +50,17 @@ TMainForm::TMainForm(TdbmNotes& db, QWidget* parent) : QMainWindow(parent), FGro
     PopupMenu.setTitle(QStringLiteral("メニュー(&M)"));
     menuBar()->addMenu(&PopupMenu);
     menuBar()->setVisible(false);
+    // Notes changed while the database was out of reach are still marked
+    // changed in their windows: once it is back, they are written at once
+    // rather than at the next chance the user happens to give.
+    FDB.SetOnReconnect([this] {
+        QMetaObject::invokeMethod(this, &TMainForm::SaveChangedNotes, Qt::QueuedConnection);
+    });
 }
 
 TMainForm::~TMainForm()
 {
+    FDB.SetOnReconnect({});
     // Every note window saves itself as it goes; then the connection closes.
     try {
         FDesktop.reset();
@@ -449,7 +456,24 @@ QString TMainForm::BackupDatabase(const QString& suffix)
     const QString path = folder + u'/' + BackupFileName(FDB.DBFile(), suffix);
     try {
         FbServices::Backup(serviceParams(FDB), FDB.DBPath(), path);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A folder or disk that cannot take the file is no reason to doubt
+        // the database, nor to keep the user from the notes: no backup, and
+        // the caller goes on as with a missing folder.
+        switch (FbServices::ClassifyBackupFailure(e)) {
+        case TBackupFault::FolderNotWritable:
+            qCWarning(lcMain) << "backup:" << e.what();
+            platform::messages().showMessage(
+                QStringLiteral("バックアップフォルダに書き込めません: ") + folder);
+            return QString();
+        case TBackupFault::DiskFull:
+            qCWarning(lcMain) << "backup:" << e.what();
+            platform::messages().showMessage(
+                QStringLiteral("バックアップフォルダの空き容量が足りません: ") + folder);
+            return QString();
+        case TBackupFault::Database:
+            break;
+        }
         platform::messages().showMessage(DamagedDatabase);
         throw;
     }
@@ -612,6 +636,8 @@ void TMainForm::FormClose()
     TimerM.stop();
     if (!FDB.IsConnected())
         return;
+    // The end backup must hold what the open notes still have unsaved.
+    SaveChangedNotes();
     try {
         if (FSettings.BackupEnd) {
             BackupDatabase(QStringLiteral("_E"));
