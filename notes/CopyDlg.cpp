@@ -101,8 +101,12 @@ void ExecuteCopy(TFusenForm& note)
     dlg.LoadFrom(note, platform::now());
     dlg.adjustSize();
     dlg.move(platform::screens().primaryWorkArea().center() - dlg.rect().center());
+    // The copies need only the stored note: they are made even when its
+    // window went while the box was up.
+    TDesktop& desktop = note.Owner();
+    const int32_t source = note.FIDKey;
     if (dlg.exec() != QDialog::Accepted)
         return;
-    CopyNote(note.Owner(), note.FIDKey, dlg.editCount->value(), dlg.checkDivide->isChecked(),
+    CopyNote(desktop, source, dlg.editCount->value(), dlg.checkDivide->isChecked(),
              dlg.GetIncrement(), dlg.EndTime(), dlg.StartTime());
 }

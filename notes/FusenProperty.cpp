@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -85,6 +86,8 @@ void ExecuteProperty(TFusenForm& note)
     dlg.LoadFrom(note, platform::now());
     dlg.adjustSize();
     dlg.move(platform::screens().primaryWorkArea().center() - dlg.rect().center());
-    if (dlg.exec() == QDialog::Accepted)
+    // The note may go while the box is up (a reload from the tray).
+    const QPointer<TFusenForm> alive(&note);
+    if (dlg.exec() == QDialog::Accepted && alive && !alive->IsReleased())
         dlg.ApplyTo(note);
 }

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTest>
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void roundTrip();
     void cancelChangesNothing();
     void timeLabelDoubleClickOpens();
+    void noteClosedWhileOpen();
 
 private:
     NoteFixture* F = nullptr;
@@ -293,6 +295,24 @@ void TestFusenProperty::timeLabelDoubleClickOpens()
     QTest::mouseDClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
     QTRY_COMPARE(caption, QStringLiteral("プロパティ: 予定"));
     QCOMPARE(w->pos(), before);
+}
+
+void TestFusenProperty::noteClosedWhileOpen()
+{
+    TFusenForm* w = openNote(QStringLiteral("2009-09-01 10:00"));
+    QVERIFY(w);
+    const int32_t id = w->FIDKey;
+    QPointer<TFusenForm> alive(w);
+    execute(w, [&](TPropertyDlg* dlg) {
+        dlg->dateStart->SetDateTime(TDateTime::fromDate(2010, 4, 5, 6, 7));
+        QVERIFY(w->Release());
+        NoteFixture::settle();
+        dlg->accept();
+    });
+    NoteFixture::settle();
+    QVERIFY(!alive);
+    QCOMPARE(F->column(id, QStringLiteral("cast(STIME as varchar(24))")),
+             QStringLiteral("2009-09-01 10:00:00.0000"));
 }
 
 QTEST_MAIN(TestFusenProperty)
