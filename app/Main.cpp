@@ -5,6 +5,7 @@
 #include "app/Restore.h"
 #include "db/DBModFusen.h"
 #include "db/FbServices.h"
+#include "feeds/RssThread.h"
 #include "list/ListWindow.h"
 #include "notes/Desktop.h"
 #include "notes/JournalRestore.h"
@@ -100,6 +101,7 @@ void TMainForm::BuildTrayMenu()
     connect(popTile, &QAction::triggered, this, &TMainForm::actTileExecute);
     connect(popResume, &QAction::triggered, this, &TMainForm::acrResumeExecute);
     connect(popReload, &QAction::triggered, this, &TMainForm::actReloadExecute);
+    connect(popRssCheck, &QAction::triggered, this, &TMainForm::actRssCheckExecute);
     connect(popShowGrid, &QAction::triggered, this, &TMainForm::actShowGridExecute);
     connect(popOptions, &QAction::triggered, this, &TMainForm::actOptionsExecute);
     connect(popGroup, &QAction::triggered, this, &TMainForm::acrGroupFilterExecute);
@@ -215,6 +217,12 @@ void TMainForm::DiscardNote(int32_t id)
 {
     if (FDesktop)
         FDesktop->DiscardNote(id);
+}
+
+void TMainForm::SetNoteCompleted(int32_t id, bool completed)
+{
+    if (FDesktop)
+        FDesktop->SetNoteCompleted(id, completed);
 }
 
 void TMainForm::CloseAllNotes()
@@ -352,8 +360,50 @@ void TMainForm::TimerMTimer()
     }
 }
 
-void TMainForm::StartRssThread(bool)
-{}
+void TMainForm::StartRssThread(bool reloadWhenDone)
+{
+    TRssRunSettings s;
+    s.StartTime = platform::now();
+    s.UserID = FSettings.UserID;
+    s.PosTop = FSettings.DefaultPos.Top;
+    s.PosLeft = FSettings.DefaultPos.Left;
+    s.PosWidth = FSettings.DefaultPos.Width;
+    s.PosHeight = FSettings.DefaultPos.Height;
+    s.StepX = FSettings.DefaultPos.DW;
+    s.StepY = FSettings.DefaultPos.DH;
+    s.AlphaBlend = FSettings.AlphaBlend;
+    const QRect area = platform::screens().primaryWorkArea();
+    s.WorkWidth = area.width();
+    s.WorkHeight = area.height();
+    auto* run = new TRssThread(FDB, s, this);
+    // finished() comes from the run's thread; the handlers run queued here.
+    connect(run, &QThread::finished, this,
+            reloadWhenDone ? &TMainForm::RssThreadDoneReload : &TMainForm::RssThreadDone,
+            Qt::QueuedConnection);
+    connect(run, &QThread::finished, run, &QObject::deleteLater, Qt::QueuedConnection);
+    ++FRssThreadCount;
+    run->start();
+}
+
+void TMainForm::RssThreadDone()
+{
+    --FRssThreadCount;
+}
+
+void TMainForm::RssThreadDoneReload()
+{
+    --FRssThreadCount;
+    if (!FClosed)
+        LoadDesktopNotes(false, FSettings.Beep);
+}
+
+void TMainForm::actRssCheckExecute()
+{
+    if (FRssThreadCount.load() <= 0)
+        StartRssThread(true);
+    else
+        platform::messages().showMessage(QStringLiteral("フィードの取り込み処理中です"));
+}
 
 void TMainForm::LoadDesktopNotes(bool arrange, bool beep)
 {
@@ -625,6 +675,9 @@ void TMainForm::actExitExecute()
 
 void TMainForm::waitForWorkers()
 {
+    // A fetch in progress is aborted at once: a slow server never holds up
+    // the end of the program.
+    TRssThread::StopAll();
     while (FRssThreadCount.load() > 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);

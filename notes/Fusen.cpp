@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "db/DBModFusen.h"
+#include "notes/BodyEdit.h"
 #include "notes/CopyDlg.h"
 #include "notes/Desktop.h"
 #include "notes/FusenGlyphs.h"
@@ -221,7 +222,8 @@ void TFusenForm::BuildControls()
     connect(btnClose, &QToolButton::clicked, this,
             [this] { actCloseExecute(QGuiApplication::keyboardModifiers()); });
 
-    RichEdit = new QTextEdit(this);
+    RichEdit = new TBodyEdit(this);
+    RichEdit->setMaxLength(MaxBodyLength);
     RichEdit->setFrameShape(QFrame::NoFrame);
     RichEdit->setAcceptRichText(false);
     RichEdit->setTabChangesFocus(false);
@@ -528,6 +530,12 @@ void TFusenForm::SetTitle(const QString& title)
     setWindowTitle(title);
     UpdateHeaderText();
     UpdateHeaderHint();
+    UpdateBodyLimit();
+}
+
+void TFusenForm::UpdateBodyLimit()
+{
+    RichEdit->setMaxLength(FEditMode ? MaxBodyLength : ViewBodyLimit(FTitle));
 }
 
 void TFusenForm::SetStartTime(TDateTime t)
@@ -698,6 +706,11 @@ void TFusenForm::RichEditChange()
 {
     if (FBodyUpdates == 0)
         FModified = true;
+}
+
+QTextEdit* TFusenForm::Body() const
+{
+    return RichEdit;
 }
 
 QString TFusenForm::BodyText() const
@@ -973,6 +986,7 @@ void TFusenForm::EnterEditMode()
         const QString text = FTitle + u'\n' + BodyText();
         FEditMode = true;
         UpdateHeaderText();
+        UpdateBodyLimit();
         RichEdit->setReadOnly(false);
         RichEdit->viewport()->setCursor(Qt::IBeamCursor);
         RichEdit->setPlainText(text);
@@ -1150,7 +1164,9 @@ void TFusenForm::EditPaste1Execute()
         return;
     // Only the text goes back: whatever else the clipboard held is dropped.
     platform::clipboard().setText(text);
-    RichEdit->insertPlainText(FromStoredText(text));
+    const int leftOut = RichEdit->insertLimited(FromStoredText(text));
+    if (leftOut > 0)
+        platform::messages().showMessage(PasteCutMessage(leftOut));
 }
 
 // --- search -------------------------------------------------------------------------
@@ -1178,22 +1194,23 @@ bool TFusenForm::IsSearchShown() const
 
 void TFusenForm::SearchNotes()
 {
+    // An empty text would match every note there is.
+    if (editSearch->text().isEmpty())
+        return;
     const QList<QPair<int32_t, QString>> rows = FOwner.SearchNotes(editSearch->text());
+    const TSearchAppend add = FitSearchResults(BodyText(), rows, RichEdit->maxLength());
     BeginBodyUpdate();
     QTextCursor c(RichEdit->document());
     c.movePosition(QTextCursor::End);
-    for (const auto& row : rows) {
-        const QString text = BodyText();
-        if (!text.isEmpty() && !text.endsWith(u'\n'))
-            c.insertText(QStringLiteral("\n"));
-        c.insertText(SearchResultLine(row.first, row.second));
-    }
+    c.insertText(add.text);
     EndBodyUpdate();
     RichEdit->setFocus();
     RichEdit->moveCursor(QTextCursor::End);
     RichEdit->ensureCursorVisible();
     FModified = true;
     HighlightLinks();
+    if (add.skipped > 0)
+        platform::messages().showMessage(SearchCutMessage(add.skipped));
 }
 
 // --- bounds -------------------------------------------------------------------------

@@ -10,8 +10,8 @@ KWIL_PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server iproute2
   zlib1g-dev libgcrypt20-dev libcurl4-openssl-dev libxml2-dev libjpeg62-turbo-dev
   libbenchmark-dev
-  xvfb xauth openbox trayer imagemagick xdotool x11-utils procps
-  poppler-utils
+  xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip
+  python3 openssl poppler-utils
 )
 
 kwil_install_deps() {
