@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "app/About.h"
 #include "app/Application.h"
 #include "app/Restore.h"
 #include "db/DBModFusen.h"
@@ -109,6 +110,7 @@ void TMainForm::BuildTrayMenu()
     connect(popOptions, &QAction::triggered, this, &TMainForm::actOptionsExecute);
     connect(popGroup, &QAction::triggered, this, &TMainForm::acrGroupFilterExecute);
     connect(N1, &QAction::triggered, this, &TMainForm::actBackupExecute);
+    connect(popAbout, &QAction::triggered, this, &TMainForm::actAboutExecute);
     connect(popExit, &QAction::triggered, this, &TMainForm::actExitExecute);
 }
 
@@ -552,6 +554,11 @@ void TMainForm::SweepDatabase()
         platform::messages().showMessage(DamagedDatabase);
         throw;
     }
+}
+
+void TMainForm::actAboutExecute()
+{
+    ExecuteAbout(this);
 }
 
 void TMainForm::actBackupExecute()

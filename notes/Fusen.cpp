@@ -3,8 +3,11 @@
 #include "app/Settings.h"
 #include "db/DBModFusen.h"
 #include "notes/BodyEdit.h"
+#include "notes/CopyDlg.h"
 #include "notes/Desktop.h"
 #include "notes/FusenGlyphs.h"
+#include "notes/FusenPrint.h"
+#include "notes/FusenProperty.h"
 #include "notes/FusenJournal.h"
 #include "notes/NoteText.h"
 #include "platform/Colors.h"
@@ -243,6 +246,7 @@ void TFusenForm::BuildControls()
     ToolBar->setMouseTracking(true);
     ToolBar->setFont(noteFont(8));
     labelTime = new QLabel(ToolBar);
+    labelTime->setObjectName(QStringLiteral("labelTime"));
     labelTime->setAlignment(Qt::AlignCenter);
     labelTime->setMouseTracking(true);
     labelTime->setTextFormat(Qt::PlainText);
@@ -292,7 +296,7 @@ void TFusenForm::BuildPopupMenus()
     });
     QAction* popCopy = PopupMenu->addAction(QStringLiteral("コピー …"));
     popCopy->setObjectName(QStringLiteral("popCopy"));
-    popCopy->setEnabled(false);
+    connect(popCopy, &QAction::triggered, this, &TFusenForm::actCopyExecute);
     QAction* popSearch = PopupMenu->addAction(QStringLiteral("付箋検索"));
     connect(popSearch, &QAction::triggered, this,
             [this] { runCommand([this] { ShowSearch(true); }); });
@@ -339,10 +343,10 @@ void TFusenForm::BuildPopupMenus()
     PopupMenu->addSeparator();
     QAction* N1 = PopupMenu->addAction(QStringLiteral("印刷 …"));
     N1->setObjectName(QStringLiteral("N1"));
-    N1->setEnabled(false);
+    connect(N1, &QAction::triggered, this, &TFusenForm::actPrintExecute);
     QAction* menuProperty = PopupMenu->addAction(QStringLiteral("プロパティ …"));
     menuProperty->setObjectName(QStringLiteral("menuProperty"));
-    menuProperty->setEnabled(false);
+    connect(menuProperty, &QAction::triggered, this, &TFusenForm::actPropertyExecute);
     connect(PopupMenu, &QMenu::aboutToShow, this,
             [this] { popDelAttach->setEnabled(!popDelAttach->actions().isEmpty()); });
 
@@ -1144,6 +1148,21 @@ void TFusenForm::actLinkTagExecute()
     platform::clipboard().setText(LinkTagText(FIDKey, FTitle));
 }
 
+void TFusenForm::actPropertyExecute()
+{
+    runCommand([this] { ExecuteProperty(*this); });
+}
+
+void TFusenForm::actCopyExecute()
+{
+    runCommand([this] { ExecuteCopy(*this); });
+}
+
+void TFusenForm::actPrintExecute()
+{
+    runCommand([this] { ExecutePrint(*this); });
+}
+
 void TFusenForm::EditPaste1Execute()
 {
     const QString text = platform::clipboard().text();
@@ -1697,5 +1716,11 @@ void TFusenForm::mouseDoubleClickEvent(QMouseEvent* e)
     const QPoint inLabel = labelHeader->mapFromGlobal(e->globalPosition().toPoint());
     if (e->button() == Qt::LeftButton && labelHeader->rect().contains(inLabel))
         RollUp();
+    const QPoint inTime = labelTime->mapFromGlobal(e->globalPosition().toPoint());
+    if (e->button() == Qt::LeftButton && labelTime->isVisible() && labelTime->rect().contains(inTime)) {
+        // No move may start from this press once the dialog is gone.
+        PointerRelease();
+        QTimer::singleShot(0, this, &TFusenForm::actPropertyExecute);
+    }
     e->accept();
 }
