@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "app/About.h"
 #include "app/Application.h"
 #include "app/Restore.h"
 #include "db/DBModFusen.h"
@@ -9,6 +10,7 @@
 #include "notes/Desktop.h"
 #include "notes/JournalRestore.h"
 #include "platform/Autostart.h"
+#include "platform/Hints.h"
 #include "platform/IniFile.h"
 #include "platform/Platform.h"
 #include "platform/ProgramFolder.h"
@@ -40,6 +42,8 @@ TMainForm::TMainForm(TdbmNotes& db, QWidget* parent) : QMainWindow(parent), FGro
     FListWindow = new TListWindow(FDB, FSettings, *this, this);
     setCentralWidget(FListWindow);
     resize(638, 470);
+    const QRect area = platform::screens().primaryWorkArea();
+    move(area.center() - QPoint(width() / 2, height() / 2));
     // The list window has no taskbar entry of its own: the tray is the program's face.
     setWindowFlag(Qt::Tool, true);
     TimerM.setInterval(60000);
@@ -84,7 +88,7 @@ void TMainForm::BuildTrayMenu()
     popTile = PopupMenu.addAction(QStringLiteral("並べて配置"));
     popResume = PopupMenu.addAction(QStringLiteral("元の位置に戻す"));
     popReload = PopupMenu.addAction(QStringLiteral("再読み込み"));
-    popReload->setStatusTip(QStringLiteral("付箋データを再読み込みする"));
+    platform::setHint(popReload, QStringLiteral("付箋データを再読み込みする"));
     popRssCheck = PopupMenu.addAction(QStringLiteral("フィード取り込み"));
     PopupMenu.addSeparator();
     popShowGrid = PopupMenu.addAction(QStringLiteral("一覧・検索"));
@@ -95,6 +99,7 @@ void TMainForm::BuildTrayMenu()
     popAbout = PopupMenu.addAction(QStringLiteral("バージョン情報"));
     PopupMenu.addSeparator();
     popExit = PopupMenu.addAction(QStringLiteral("終了"));
+    platform::showMenuHints(&PopupMenu);
 
     connect(popCascade, &QAction::triggered, this, &TMainForm::actCascadeExecute);
     connect(popTile, &QAction::triggered, this, &TMainForm::actTileExecute);
@@ -105,6 +110,7 @@ void TMainForm::BuildTrayMenu()
     connect(popOptions, &QAction::triggered, this, &TMainForm::actOptionsExecute);
     connect(popGroup, &QAction::triggered, this, &TMainForm::acrGroupFilterExecute);
     connect(N1, &QAction::triggered, this, &TMainForm::actBackupExecute);
+    connect(popAbout, &QAction::triggered, this, &TMainForm::actAboutExecute);
     connect(popExit, &QAction::triggered, this, &TMainForm::actExitExecute);
 }
 
@@ -548,6 +554,11 @@ void TMainForm::SweepDatabase()
         platform::messages().showMessage(DamagedDatabase);
         throw;
     }
+}
+
+void TMainForm::actAboutExecute()
+{
+    ExecuteAbout(this);
 }
 
 void TMainForm::actBackupExecute()

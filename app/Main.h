@@ -117,6 +117,7 @@ public:
     void acrGroupFilterExecute();
     void actExitExecute();
     void actBackupExecute();
+    void actAboutExecute();
     void actShowGridExecute();
     // Another start of the program asked this one to come forward.
     // Without a tray it also shows the list window, the only way back to it.

@@ -16,7 +16,6 @@ namespace {
 int run(TKwilApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Kwil"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kwil!"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(TTray::programIcon());
     // The interface is Japanese whatever the session's locale.

@@ -6,10 +6,46 @@
 #include <QBitArray>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+
+namespace {
+// The row indicator: a triangle beside the current row, as grids on this
+// kind of desktop mark it.
+class TRowIndicator : public QHeaderView
+{
+public:
+    explicit TRowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionsClickable(true); // a click selects the row, as before
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (!selectionModel() || selectionModel()->currentIndex().row() != logicalIndex)
+            return;
+        const int h = std::min(rect.height() - 4, 9);
+        const int w = std::max(3, (h + 1) / 2);
+        const int left = rect.left() + (rect.width() - w) / 2;
+        const int top = rect.top() + (rect.height() - h) / 2;
+        const QPoint points[] = {{left, top}, {left + w, top + h / 2}, {left, top + h - 1}};
+        painter->save();
+        // The section's painting may leave an empty clip behind.
+        painter->setClipRect(rect);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::ButtonText));
+        painter->drawPolygon(points, 3);
+        painter->restore();
+    }
+};
+} // namespace
 
 TListGrid::TListGrid(QWidget* parent) : QTableView(parent)
 {
+    setVerticalHeader(new TRowIndicator(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -103,6 +139,7 @@ void TListGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
 {
     QTableView::currentChanged(current, previous);
     viewport()->update();
+    verticalHeader()->viewport()->update();
 }
 
 void TListGrid::focusInEvent(QFocusEvent* e)

@@ -256,6 +256,7 @@ bool TListWindow::isListOpen() const
 
 void TListWindow::RefreshList()
 {
+    FRefreshPending = false;
     // Where the user was: the same note, at the same height in the view.
     int32_t key = 0;
     int row = -1, column = 0, offset = -1;
@@ -302,6 +303,19 @@ void TListWindow::controlChanged()
         RefreshList();
 }
 
+void TListWindow::scheduleRefresh()
+{
+    if (FRefreshPending)
+        return;
+    FRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        // A rebuild in between has done the work.
+        if (FRefreshPending)
+            controlChanged();
+        FRefreshPending = false;
+    });
+}
+
 void TListWindow::radioToggled(bool on)
 {
     if (on)
@@ -330,7 +344,7 @@ void TListWindow::ReloadTypeList(const TTypeList& types)
     comboType->setCurrentIndex(0);
     // The filter the combo no longer shows must not go on narrowing the list,
     // and the type column shows the names as they are now.
-    controlChanged();
+    scheduleRefresh();
 }
 
 void TListWindow::ReloadGroupList(const TFusenGroup& groups)
@@ -343,7 +357,7 @@ void TListWindow::ReloadGroupList(const TFusenGroup& groups)
     for (int i = 0; i < labels.size(); ++i)
         comboGroup->addItem(labels[i], ids.value(i));
     comboGroup->setCurrentIndex(0);
-    controlChanged();
+    scheduleRefresh();
 }
 
 void TListWindow::SortByColumn(int column)

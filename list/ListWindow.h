@@ -55,7 +55,8 @@ public:
 
     // Refill the type and group combos, "すべて…" first and selected, and
     // rebuild a shown list; the main window calls them after reloading its
-    // lists.
+    // lists. The rebuild waits for the event loop, so reloading both lists
+    // reads the notes once.
     void ReloadTypeList(const TTypeList& types);
     void ReloadGroupList(const TFusenGroup& groups);
 
@@ -115,6 +116,7 @@ private:
     void radioToggled(bool on);
     void gridContextMenu(const QPoint& pos);
     void controlChanged();
+    void scheduleRefresh();
     void gridDoubleClicked(const QModelIndex& index);
     void changeRows(TGridChange change);
     void selectWhere(int completed); // -1 every row, else COMPLETED == completed
@@ -127,4 +129,5 @@ private:
     TListModel* FModel = nullptr;
     TListSort FSort;
     bool FShown = false;
+    bool FRefreshPending = false;
 };

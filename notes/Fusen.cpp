@@ -3,11 +3,15 @@
 #include "app/Settings.h"
 #include "db/DBModFusen.h"
 #include "notes/BodyEdit.h"
+#include "notes/CopyDlg.h"
 #include "notes/Desktop.h"
 #include "notes/FusenGlyphs.h"
+#include "notes/FusenPrint.h"
+#include "notes/FusenProperty.h"
 #include "notes/FusenJournal.h"
 #include "notes/NoteText.h"
 #include "platform/Colors.h"
+#include "platform/Hints.h"
 #include "platform/Platform.h"
 #include "types/FusenGroup.h"
 #include "types/GroupIcons.h"
@@ -242,6 +246,7 @@ void TFusenForm::BuildControls()
     ToolBar->setMouseTracking(true);
     ToolBar->setFont(noteFont(8));
     labelTime = new QLabel(ToolBar);
+    labelTime->setObjectName(QStringLiteral("labelTime"));
     labelTime->setAlignment(Qt::AlignCenter);
     labelTime->setMouseTracking(true);
     labelTime->setTextFormat(Qt::PlainText);
@@ -263,6 +268,7 @@ void TFusenForm::BuildPopupMenus()
     const TGroupIcons& icons = FOwner.icons();
 
     PopupMenu = new QMenu(this);
+    platform::showMenuHints(PopupMenu);
     popNew = PopupMenu->addMenu(QStringLiteral("新規作成"));
     for (const TTypeEntry& t : types.items()) {
         QAction* a = popNew->addAction(t.LABEL);
@@ -282,7 +288,7 @@ void TFusenForm::BuildPopupMenus()
     connect(popAll->addAction(QStringLiteral("ここに並べて配置")), &QAction::triggered, this,
             [this] { FOwner.TileHere(this, false); });
     QAction* popReload = PopupMenu->addAction(QStringLiteral("再読み込み"));
-    popReload->setStatusTip(QStringLiteral("付箋データを再読み込みする"));
+    platform::setHint(popReload, QStringLiteral("付箋データを再読み込みする"));
     connect(popReload, &QAction::triggered, this, [this] {
         // The reload closes this window too: let its menu return first.
         TDesktop* owner = &FOwner;
@@ -290,7 +296,7 @@ void TFusenForm::BuildPopupMenus()
     });
     QAction* popCopy = PopupMenu->addAction(QStringLiteral("コピー …"));
     popCopy->setObjectName(QStringLiteral("popCopy"));
-    popCopy->setEnabled(false);
+    connect(popCopy, &QAction::triggered, this, &TFusenForm::actCopyExecute);
     QAction* popSearch = PopupMenu->addAction(QStringLiteral("付箋検索"));
     connect(popSearch, &QAction::triggered, this,
             [this] { runCommand([this] { ShowSearch(true); }); });
@@ -322,7 +328,7 @@ void TFusenForm::BuildPopupMenus()
         connect(a, &QAction::triggered, this, [this, id] { actChgGroupExecute(id); });
     }
     QAction* popLinkTag = PopupMenu->addAction(QStringLiteral("リンクタグをコピー"));
-    popLinkTag->setStatusTip(QStringLiteral("この付箋のリンクタグをクリップボードにコピーします"));
+    platform::setHint(popLinkTag, QStringLiteral("この付箋のリンクタグをクリップボードにコピーします"));
     connect(popLinkTag, &QAction::triggered, this, &TFusenForm::actLinkTagExecute);
     connect(PopupMenu->addAction(QStringLiteral("元の位置に戻す")), &QAction::triggered, this,
             &TFusenForm::actResumeExecute);
@@ -337,20 +343,21 @@ void TFusenForm::BuildPopupMenus()
     PopupMenu->addSeparator();
     QAction* N1 = PopupMenu->addAction(QStringLiteral("印刷 …"));
     N1->setObjectName(QStringLiteral("N1"));
-    N1->setEnabled(false);
+    connect(N1, &QAction::triggered, this, &TFusenForm::actPrintExecute);
     QAction* menuProperty = PopupMenu->addAction(QStringLiteral("プロパティ …"));
     menuProperty->setObjectName(QStringLiteral("menuProperty"));
-    menuProperty->setEnabled(false);
+    connect(menuProperty, &QAction::triggered, this, &TFusenForm::actPropertyExecute);
     connect(PopupMenu, &QMenu::aboutToShow, this,
             [this] { popDelAttach->setEnabled(!popDelAttach->actions().isEmpty()); });
 
     popupMenuEdit = new QMenu(this);
+    platform::showMenuHints(popupMenuEdit);
     QAction* copy = popupMenuEdit->addAction(QStringLiteral("コピー(&C)"));
     copy->setShortcut(QKeySequence::Copy);
     connect(copy, &QAction::triggered, RichEdit, &QTextEdit::copy);
     QAction* paste = popupMenuEdit->addAction(QStringLiteral("貼り付け(&P)"));
     paste->setShortcut(QKeySequence::Paste);
-    paste->setStatusTip(QStringLiteral("貼り付け|クリップボードの内容を貼り付ける"));
+    platform::setHint(paste, QStringLiteral("貼り付け|クリップボードの内容を貼り付ける"));
     connect(paste, &QAction::triggered, this, &TFusenForm::EditPaste1Execute);
     QAction* cut = popupMenuEdit->addAction(QStringLiteral("切り取り(&T)"));
     cut->setShortcut(QKeySequence::Cut);
@@ -722,6 +729,9 @@ QString TFusenForm::BodyText() const
 void TFusenForm::HighlightLinks()
 {
     BeginBodyUpdate();
+    // Marking links starts from the configured size: a wheel zoom is a
+    // passing look, not part of the note.
+    SetBodyFontSize(FOwner.settings().FontSize);
     QTextCursor c(RichEdit->document());
     c.select(QTextCursor::Document);
     c.setCharFormat(QTextCharFormat());
@@ -1136,6 +1146,21 @@ void TFusenForm::actNewExecute(int32_t type)
 void TFusenForm::actLinkTagExecute()
 {
     platform::clipboard().setText(LinkTagText(FIDKey, FTitle));
+}
+
+void TFusenForm::actPropertyExecute()
+{
+    runCommand([this] { ExecuteProperty(*this); });
+}
+
+void TFusenForm::actCopyExecute()
+{
+    runCommand([this] { ExecuteCopy(*this); });
+}
+
+void TFusenForm::actPrintExecute()
+{
+    runCommand([this] { ExecutePrint(*this); });
 }
 
 void TFusenForm::EditPaste1Execute()
@@ -1691,5 +1716,11 @@ void TFusenForm::mouseDoubleClickEvent(QMouseEvent* e)
     const QPoint inLabel = labelHeader->mapFromGlobal(e->globalPosition().toPoint());
     if (e->button() == Qt::LeftButton && labelHeader->rect().contains(inLabel))
         RollUp();
+    const QPoint inTime = labelTime->mapFromGlobal(e->globalPosition().toPoint());
+    if (e->button() == Qt::LeftButton && labelTime->isVisible() && labelTime->rect().contains(inTime)) {
+        // No move may start from this press once the dialog is gone.
+        PointerRelease();
+        QTimer::singleShot(0, this, &TFusenForm::actPropertyExecute);
+    }
     e->accept();
 }

@@ -75,6 +75,7 @@ public:
     QColor backColor() const { return FBackColor; }
     QColor headerColor() const { return FHeaderColor; }
     QColor linkColor() const { return FLinkColor; }
+    QColor headerTextColor() const { return FHeaderTextColor; }
 
     // Type and group from their rows: colours, curve, labels, the menus'
     // check marks. Database errors are rolled back and propagate.
@@ -145,6 +146,9 @@ public:
     void actNewExecute(int32_t type);
     void actLinkTagExecute();
     void actResumeExecute() { RestoreBounds(); }
+    void actPropertyExecute();
+    void actCopyExecute();
+    void actPrintExecute();
     // Plain-text paste in edit mode.
     void EditPaste1Execute();
 
@@ -213,6 +217,7 @@ public:
     void StepBodyFont(int steps);
     int BodyFontSize() const { return FBodyFontSize; }
 
+    TDesktop& Owner() const { return FOwner; }
     QMenu* popupMenu() const { return PopupMenu; }
     QMenu* editMenu() const { return popupMenuEdit; }
 

@@ -13,9 +13,11 @@
 namespace platform {
 
 namespace {
+// The boxes' caption. Not the application's display name: the window
+// system would append that to every window's own caption.
 QString appTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return QStringLiteral("Kwil!");
 }
 } // namespace
 

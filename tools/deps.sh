@@ -11,7 +11,7 @@ KWIL_PACKAGES=(
   zlib1g-dev libgcrypt20-dev libcurl4-openssl-dev libxml2-dev libjpeg62-turbo-dev
   libbenchmark-dev
   xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip
-  python3 openssl
+  python3 openssl poppler-utils
 )
 
 kwil_install_deps() {

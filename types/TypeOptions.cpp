@@ -187,8 +187,15 @@ void TTypeOptionDlg::buildControls()
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    for (QSpinBox* spin : {sedInit, sedSSpan, sedSVal, sedEVal, sedESpan, sedClose})
+    for (QSpinBox* spin : {sedInit, sedSSpan, sedSVal, sedEVal, sedESpan, sedClose}) {
         connect(spin, &QSpinBox::valueChanged, this, &TTypeOptionDlg::drawGraph);
+        connect(spin, &QSpinBox::valueChanged, this, [this, spin] {
+            if (FFilling)
+                return;
+            FEdited.insert(spin);
+            spin->setToolTip(QString());
+        });
+    }
     connect(checkEVal, &QCheckBox::toggled, this, &TTypeOptionDlg::drawGraph);
     for (TColorButton* button : {colorHeader, colorText, colorBG, colorLink})
         connect(button, &TColorButton::colorChanged, this, &TTypeOptionDlg::drawSample);
@@ -201,13 +208,15 @@ void TTypeOptionDlg::setRecord(const TTypeRecord& type)
 {
     FFilling = true;
     FIDKey = type.IDKEY;
+    FStored = type;
+    FEdited.clear();
     editLabel->setText(type.LABEL);
-    sedInit->setValue(type.INITVAL);
-    sedSSpan->setValue(type.SSPAN);
-    sedSVal->setValue(type.SVAL);
-    sedEVal->setValue(type.EVAL);
-    sedESpan->setValue(type.ESPAN);
-    sedClose->setValue(type.CLOSEVAL);
+    markOutOfRange(sedInit, type.INITVAL);
+    markOutOfRange(sedSSpan, type.SSPAN);
+    markOutOfRange(sedSVal, type.SVAL);
+    markOutOfRange(sedEVal, type.EVAL);
+    markOutOfRange(sedESpan, type.ESPAN);
+    markOutOfRange(sedClose, type.CLOSEVAL);
     cboxR->setChecked(type.R);
     cboxG->setChecked(type.G);
     cboxB->setChecked(type.B);
@@ -220,7 +229,39 @@ void TTypeOptionDlg::setRecord(const TTypeRecord& type)
     drawGraph();
 }
 
+// A database from before the range checks may hold values the spin box
+// cannot show: it shows the nearest one and says what is stored.
+void TTypeOptionDlg::markOutOfRange(QSpinBox* spin, int stored)
+{
+    spin->setValue(stored);
+    if (stored < spin->minimum() || stored > spin->maximum())
+        spin->setToolTip(QStringLiteral("保存されている値 %1 は範囲外です").arg(stored));
+    else
+        spin->setToolTip(QString());
+}
+
+// OK on an untouched field writes back what was stored, not the spin box's
+// nearest value.
+int TTypeOptionDlg::keptValue(const QSpinBox* spin, int stored) const
+{
+    return FEdited.contains(spin) ? spin->value() : stored;
+}
+
 TTypeRecord TTypeOptionDlg::record() const
+{
+    TTypeRecord t = shownRecord();
+    if (FStored) {
+        t.INITVAL = keptValue(sedInit, FStored->INITVAL);
+        t.SSPAN = keptValue(sedSSpan, FStored->SSPAN);
+        t.SVAL = keptValue(sedSVal, FStored->SVAL);
+        t.EVAL = keptValue(sedEVal, FStored->EVAL);
+        t.ESPAN = keptValue(sedESpan, FStored->ESPAN);
+        t.CLOSEVAL = keptValue(sedClose, FStored->CLOSEVAL);
+    }
+    return t;
+}
+
+TTypeRecord TTypeOptionDlg::shownRecord() const
 {
     TTypeRecord t;
     t.IDKEY = FIDKey;
@@ -259,7 +300,7 @@ void TTypeOptionDlg::drawGraph()
     if (FFilling)
         return;
     QImage image(PriorityGraphSize, QImage::Format_RGB32);
-    DrawPriorityGraph(image, record(), checkEVal->isChecked(), FLowPriority);
+    DrawPriorityGraph(image, shownRecord(), checkEVal->isChecked(), FLowPriority);
     imagePriority->setPixmap(QPixmap::fromImage(image));
 }
 
@@ -271,6 +312,6 @@ void TTypeOptionDlg::drawSample()
     // The sample stays at the size the note header was designed around.
     QFont font = this->font();
     font.setPixelSize(12);
-    DrawSample(image, record(), TrackBar1->value(), font);
+    DrawSample(image, shownRecord(), TrackBar1->value(), font);
     imageFusen->setPixmap(QPixmap::fromImage(image));
 }

@@ -3,6 +3,7 @@
 #include "types/TypeRecord.h"
 
 #include <QDialog>
+#include <QSet>
 
 class QCheckBox;
 class QLabel;
@@ -34,12 +35,20 @@ protected:
 
 private:
     void buildControls();
+    // What the controls show; record() adds back untouched stored values
+    // that the spin boxes could not show.
+    TTypeRecord shownRecord() const;
+    int keptValue(const QSpinBox* spin, int stored) const;
+    void markOutOfRange(QSpinBox* spin, int stored);
     void drawGraph();
     void drawSample();
 
     std::optional<int32_t> FIDKey;
     int FLowPriority = 0;
     bool FFilling = false; // setRecord redraws once, not per control
+    // The row given to setRecord, and the spin boxes the user changed since.
+    std::optional<TTypeRecord> FStored;
+    QSet<const QSpinBox*> FEdited;
 
     QLineEdit* editLabel;
     QSpinBox* sedInit;

@@ -136,6 +136,9 @@ private Q_SLOTS:
     void unexpectedStartupErrorEndsCleanly();
     void laterStartWithoutTrayShowsTheList_data();
     void laterStartWithoutTrayShowsTheList();
+    void listWindowCentred_data();
+    void listWindowCentred();
+    void trayMenuShowsHints();
     void sessionManagerEndSkipsBackupAndExpiry_data();
     void sessionManagerEndSkipsBackupAndExpiry();
     void trayGroupFilterIsTheCommand();
@@ -679,6 +682,42 @@ void TestMainForm::laterStartWithoutTrayShowsTheList()
     form.BringToFront(); // what a later start asks for
     QCOMPARE(form.isVisible(), !tray);
     QCOMPARE(platform.log.size(), 1); // only the first start's message
+}
+
+void TestMainForm::listWindowCentred_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("large") << QRect(0, 0, 1920, 1080);
+    QTest::newRow("panel on the left") << QRect(200, 30, 1000, 800);
+}
+
+void TestMainForm::listWindowCentred()
+{
+    QFETCH(QRect, area);
+    TestPlatform platform;
+    platform.setWorkAreas({area});
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    form.actShowGridExecute();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Kwil!"));
+    QCOMPARE(form.size(), QSize(638, 470));
+    QCOMPARE(form.pos(), area.center() - QPoint(319, 235));
+}
+
+void TestMainForm::trayMenuShowsHints()
+{
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QVERIFY(form.PopupMenu.toolTipsVisible());
+    QCOMPARE(form.popReload->toolTip(), QStringLiteral("付箋データを再読み込みする"));
 }
 
 void TestMainForm::sessionManagerEndSkipsBackupAndExpiry_data()

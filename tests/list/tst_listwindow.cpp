@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void headerControlsRebuild_data();
     void headerControlsRebuild();
     void combosReloaded();
+    void reloadingBothListsRebuildsOnce();
     void titleClicksSort();
     void positionFollowsNote();
     void positionFollowsNoteBeyondFirstRows();
@@ -104,6 +106,7 @@ private Q_SLOTS:
 
     void rowColours_data();
     void rowColours();
+    void rowIndicatorMarksTheCurrentRow();
     void fitMemoColumn_data();
     void fitMemoColumn();
     void searchFieldLength();
@@ -271,6 +274,48 @@ void TestListWindow::combosReloaded()
     W->ReloadTypeList(types);
     QCOMPARE(W->comboType->currentIndex(), 0);
     QVERIFY(!W->filter().TypeID);
+    QTRY_COMPARE(model().rowCount(), 5);
+}
+
+// The options dialog reloads the type list and then the group list: the
+// notes are read once, with both filters back to every note.
+void TestListWindow::reloadingBothListsRebuildsOnce()
+{
+    TTypeList types;
+    types.Reload(Db->module());
+    TFusenGroup groups(Db->module());
+    groups.Load();
+    W->ReloadTypeList(types);
+    W->ReloadGroupList(groups);
+    W->comboType->setCurrentIndex(2);
+    Q_EMIT W->comboType->activated(2);
+    QCOMPARE(model().rowCount(), 0);
+
+    // A rebuild closes the data set and opens it again: count the openings.
+    int rebuilds = 0;
+    const QMetaObject::Connection counting =
+        connect(&model(), &QAbstractItemModel::modelReset, this, [&] {
+            if (model().IsOpen())
+                ++rebuilds;
+        });
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(counting); });
+    W->ReloadTypeList(types);
+    W->ReloadGroupList(groups);
+    QTRY_COMPARE(model().rowCount(), 5);
+    QTest::qWait(50); // nothing more is on its way
+    QCOMPARE(rebuilds, 1);
+    QVERIFY(!model().sql().contains(QStringLiteral(" and FTYPE = :FTYPE")));
+
+    // Hidden, nothing is read; shown again, once.
+    W->hide();
+    W->ReloadTypeList(types);
+    W->ReloadGroupList(groups);
+    QTest::qWait(50);
+    QVERIFY(!W->isListOpen());
+    rebuilds = 0;
+    W->show();
+    QTest::qWait(50);
+    QCOMPARE(rebuilds, 1);
     QCOMPARE(model().rowCount(), 5);
 }
 
@@ -701,6 +746,35 @@ void TestListWindow::rowColours()
     // The cell's left edge: the number is right-aligned, the grid line at the right.
     const QPoint p(cell.left() + 3, cell.center().y());
     QCOMPARE(shot.pixelColor(p * shot.devicePixelRatio()).rgb(), background.rgb());
+}
+
+// Dark pixels the indicator column shows beside a row.
+static int markPixels(QHeaderView* indicator, int row)
+{
+    const QImage img = indicator->viewport()->grab().toImage();
+    const int top = indicator->sectionViewportPosition(row);
+    int dark = 0;
+    for (int y = top + 1; y < top + indicator->sectionSize(row) - 1; ++y)
+        for (int x = 1; x < img.width() - 1; ++x)
+            if (qGray(img.pixel(x, y)) < 90)
+                ++dark;
+    return dark;
+}
+
+void TestListWindow::rowIndicatorMarksTheCurrentRow()
+{
+    QHeaderView* indicator = W->dbGrid->verticalHeader();
+    QVERIFY(indicator->isVisible());
+    QCOMPARE(indicator->width(), 14);
+    QCOMPARE(W->dbGrid->currentIndex().row(), 0);
+    QVERIFY(markPixels(indicator, 0) >= 8);
+    QCOMPARE(markPixels(indicator, 2), 0);
+    clickRow(2);
+    QVERIFY(markPixels(indicator, 2) >= 8);
+    QCOMPARE(markPixels(indicator, 0), 0);
+    QCOMPARE(markPixels(indicator, 1), 0);
+    // No number or text beside the rows.
+    QVERIFY(model().headerData(2, Qt::Vertical).toString().isEmpty());
 }
 
 void TestListWindow::fitMemoColumn_data()

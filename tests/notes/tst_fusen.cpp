@@ -68,8 +68,12 @@ private Q_SLOTS:
     void keyboard_data();
     void keyboard();
     void wheelChangesFontSize();
+    void zoomEndsWithLinkMarking_data();
+    void zoomEndsWithLinkMarking();
     void activation();
     void menus();
+    void menuHints_data();
+    void menuHints();
     void looksLikeAStickyNote();
 
 private:
@@ -944,6 +948,37 @@ void TestFusen::wheelChangesFontSize()
     QVERIFY(!w->FModified);
 }
 
+void TestFusen::zoomEndsWithLinkMarking_data()
+{
+    QTest::addColumn<Action>("zoomed"); // puts the note in its state, then zooms
+    QTest::addColumn<Action>("action");
+    const Action zoom = [](NoteFixture&, TFusenForm* w) { w->StepBodyFont(3); };
+    QTest::newRow("entering edit mode")
+        << zoom << Action([](NoteFixture&, TFusenForm* w) { w->EnterEditMode(); });
+    QTest::newRow("leaving edit mode") << Action([zoom](NoteFixture& f, TFusenForm* w) {
+        w->EnterEditMode();
+        zoom(f, w);
+    }) << Action([](NoteFixture&, TFusenForm* w) { w->LeaveEditMode(); });
+    QTest::newRow("links marked again")
+        << zoom << Action([](NoteFixture&, TFusenForm* w) { w->HighlightLinks(); });
+}
+
+void TestFusen::zoomEndsWithLinkMarking()
+{
+    QFETCH(Action, zoomed);
+    QFETCH(Action, action);
+    F->settings.FontSize = 12;
+    TFusenForm* w = openNote(QStringLiteral("T"), QStringLiteral("see http://example.com/ now"));
+    QCOMPARE(w->BodyFontSize(), 12);
+    zoomed(*F, w);
+    QCOMPARE(w->BodyFontSize(), 15);
+    action(*F, w);
+    QCOMPARE(w->BodyFontSize(), 12);
+    QCOMPARE(w->Body()->font().pointSize(), 12);
+    QCOMPARE(w->Body()->document()->defaultFont().pointSize(), 12);
+    NoteFixture::settle();
+}
+
 void TestFusen::activation()
 {
     F->settings.AlphaBlend = 200;
@@ -975,6 +1010,37 @@ void TestFusen::activation()
     F->settings.AlphaBlend = 255;
     w->FormDeactivate();
     QVERIFY(!w->IsBlending());
+}
+
+void TestFusen::menuHints_data()
+{
+    QTest::addColumn<bool>("editMenu");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("reload") << false << QStringLiteral("再読み込み")
+                            << QStringLiteral("付箋データを再読み込みする");
+    QTest::newRow("link tag") << false << QStringLiteral("リンクタグをコピー")
+                              << QStringLiteral("この付箋のリンクタグをクリップボードにコピーします");
+    QTest::newRow("paste") << true << QStringLiteral("貼り付け(&P)")
+                           << QStringLiteral("クリップボードの内容を貼り付ける");
+}
+
+// Hints show as tooltips over the menu entries, the long form only.
+void TestFusen::menuHints()
+{
+    QFETCH(bool, editMenu);
+    QFETCH(QString, entry);
+    QFETCH(QString, hint);
+    TFusenForm* w = openNote(QStringLiteral("T"));
+    QMenu* menu = editMenu ? w->editMenu() : w->popupMenu();
+    QVERIFY(menu->toolTipsVisible());
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == entry)
+            action = a;
+    QVERIFY(action);
+    QCOMPARE(action->toolTip(), hint);
+    QVERIFY(!action->statusTip().contains(u'|'));
 }
 
 void TestFusen::menus()

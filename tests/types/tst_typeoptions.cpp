@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void spinRanges_data();
     void spinRanges();
     void shownValuesAndEdits();
+    void outOfRangeStoredValues_data();
+    void outOfRangeStoredValues();
     void redraws_data();
     void redraws();
     void colourDialog_data();
@@ -193,6 +196,62 @@ void TestTypeOptions::shownValuesAndEdits()
     control<QCheckBox>(dlg, "checkEVal")->setChecked(false);
     control<QSlider>(dlg, "TrackBar1")->setValue(200);
     QCOMPARE(dlg.record(), expected);
+}
+
+void TestTypeOptions::outOfRangeStoredValues_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("stored"); // from a database without range checks
+    QTest::addColumn<int>("shown");
+    QTest::newRow("initial above") << "sedInit" << 150 << 100;
+    QTest::newRow("initial zero") << "sedInit" << 0 << 1;
+    QTest::newRow("start span negative") << "sedSSpan" << -3 << 0;
+    QTest::newRow("given above") << "sedSVal" << 250 << 100;
+    QTest::newRow("end value zero") << "sedEVal" << 0 << 1;
+    QTest::newRow("end span above") << "sedESpan" << 5000 << 1000;
+    QTest::newRow("last negative") << "sedClose" << -1 << 0;
+}
+
+void TestTypeOptions::outOfRangeStoredValues()
+{
+    QFETCH(QString, name);
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    TTypeRecord row = storedType();
+    const QHash<QString, int TTypeRecord::*> fields = {
+        {"sedInit", &TTypeRecord::INITVAL}, {"sedSSpan", &TTypeRecord::SSPAN},
+        {"sedSVal", &TTypeRecord::SVAL},    {"sedEVal", &TTypeRecord::EVAL},
+        {"sedESpan", &TTypeRecord::ESPAN},  {"sedClose", &TTypeRecord::CLOSEVAL}};
+    row.*fields.value(name) = stored;
+    TTypeOptionDlg dlg;
+    dlg.setRecord(row);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* spin = control<QSpinBox>(dlg, qPrintable(name));
+    QCOMPARE(spin->value(), shown);
+    QCOMPARE(spin->toolTip(), QStringLiteral("保存されている値 %1 は範囲外です").arg(stored));
+    QVERIFY(control<QSpinBox>(dlg, "sedSVal")->toolTip().isEmpty() || name == "sedSVal");
+
+    // Other fields edited, this one untouched: OK writes back what was stored.
+    control<QLineEdit>(dlg, "editLabel")->setText(QStringLiteral("定例"));
+    QTest::mouseClick(control<QCheckBox>(dlg, "cboxR"), Qt::LeftButton);
+    TTypeRecord expected = row;
+    expected.LABEL = QStringLiteral("定例");
+    expected.R = true;
+    QCOMPARE(dlg.record(), expected);
+
+    // Edited, the field takes what the user chose, and the remark goes.
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("2"));
+    expected.*fields.value(name) = 2;
+    QCOMPARE(dlg.record(), expected);
+    QVERIFY(spin->toolTip().isEmpty());
+
+    // A value in range throughout carries no remark.
+    dlg.setRecord(storedType());
+    QVERIFY(spin->toolTip().isEmpty());
+    QCOMPARE(dlg.record(), storedType());
 }
 
 void TestTypeOptions::redraws_data()
