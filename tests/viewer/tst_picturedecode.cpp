@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <webp/encode.h>
+
 // The decoders the viewer tries in turn, the plug-in loader and the order
 // rules, on real bytes.
 class TestPictureDecode : public QObject
@@ -28,6 +30,10 @@ private Q_SLOTS:
     void pluginSearchFolders();
     void pluginExtensions();
     void brokenPluginData();
+    void shippedPlugin_data();
+    void shippedPlugin();
+    void shippedPluginOnBrokenFiles_data();
+    void shippedPluginOnBrokenFiles();
 };
 
 namespace {
@@ -39,6 +45,41 @@ QByteArray kwts(quint32 w, quint32 h)
         for (int i = 0; i < 4; ++i)
             d.append(static_cast<char>((v >> (8 * i)) & 0xff));
     d.append(QByteArray(static_cast<qsizetype>(w) * h * 4, '\x7f'));
+    return d;
+}
+
+QByteArray pngBytes(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(QColor(0, 128, 255, 200));
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return out;
+}
+
+// One red pixel (colour 0 of a two-colour table).
+QByteArray gifBytes()
+{
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                      43);
+}
+
+QByteArray webpBytes(int w, int h)
+{
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 0;
+        px[i + 1] = 200;
+        px[i + 2] = 0;
+        px[i + 3] = 255;
+    }
+    uint8_t* out = nullptr;
+    const size_t n = WebPEncodeLosslessRGBA(px.data(), w, h, w * 4, &out);
+    QByteArray d(reinterpret_cast<const char*>(out), static_cast<qsizetype>(n));
+    WebPFree(out);
     return d;
 }
 
@@ -225,6 +266,60 @@ void TestPictureDecode::brokenPluginData()
     // More pixels than allowed: refused by the plug-in before allocating.
     QByteArray huge("KWTS\xff\xff\x00\x00\xff\xff\x00\x00", 12);
     QVERIFY(p.Decode(huge, QStringLiteral("h.kwts")).isNull());
+}
+
+void TestPictureDecode::shippedPlugin_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("png") << pngBytes(7, 5) << QStringLiteral("a.PNG") << QSize(7, 5)
+                         << QColor(0, 128, 255, 200);
+    QTest::newRow("gif") << gifBytes() << QStringLiteral("a.gif") << QSize(1, 1)
+                         << QColor(255, 0, 0);
+    QTest::newRow("webp") << webpBytes(9, 4) << QStringLiteral("a.webp") << QSize(9, 4)
+                          << QColor(0, 200, 0);
+}
+
+void TestPictureDecode::shippedPlugin()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(QColor, colour);
+    TImagePlugins& p = TImagePlugins::instance();
+    // Without the plug-in these are no pictures.
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, DecodePicture(data, name, &p));
+    QVERIFY(p.Load(QStringLiteral(IMAGES_SPI)));
+    QCOMPARE(p.Extensions(),
+             QStringList({QStringLiteral("PNG"), QStringLiteral("GIF"), QStringLiteral("WEBP")}));
+    const QImage img = DecodePicture(data, name, &p);
+    QCOMPARE(img.size(), size);
+    QCOMPARE(img.pixelColor(0, 0), colour);
+}
+
+void TestPictureDecode::shippedPluginOnBrokenFiles_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("png cut") << pngBytes(40, 40).left(60);
+    QTest::newRow("png signature only") << QByteArray("\x89PNG\r\n\x1a\n", 8);
+    QTest::newRow("gif cut") << gifBytes().left(20);
+    QTest::newRow("gif header only") << QByteArray("GIF89a");
+    QTest::newRow("webp cut") << webpBytes(30, 30).left(30);
+    QTest::newRow("webp riff only") << QByteArray("RIFF\x00\x00\x00\x00WEBP", 12);
+    // A GIF whose screen claims 65535 x 65535 pixels.
+    QByteArray g = gifBytes();
+    g[6] = g[7] = g[8] = g[9] = static_cast<char>(0xff);
+    QTest::newRow("gif too large") << g;
+}
+
+void TestPictureDecode::shippedPluginOnBrokenFiles()
+{
+    QFETCH(QByteArray, data);
+    TImagePlugins& p = TImagePlugins::instance();
+    QVERIFY(p.Load(QStringLiteral(IMAGES_SPI)));
+    QVERIFY(p.Decode(data, QStringLiteral("x")).isNull());
 }
 
 QTEST_GUILESS_MAIN(TestPictureDecode)
