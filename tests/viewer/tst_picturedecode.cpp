@@ -34,6 +34,8 @@ private Q_SLOTS:
     void shippedPlugin();
     void shippedPluginOnBrokenFiles_data();
     void shippedPluginOnBrokenFiles();
+    void fuzzCorpus_data();
+    void fuzzCorpus();
 };
 
 namespace {
@@ -320,6 +322,34 @@ void TestPictureDecode::shippedPluginOnBrokenFiles()
     TImagePlugins& p = TImagePlugins::instance();
     QVERIFY(p.Load(QStringLiteral(IMAGES_SPI)));
     QVERIFY(p.Decode(data, QStringLiteral("x")).isNull());
+}
+
+void TestPictureDecode::fuzzCorpus_data()
+{
+    // The fuzzers' seeds and every input that once crashed a decoder.
+    QTest::addColumn<QString>("path");
+    const QDir corpus(QStringLiteral(FUZZ_CORPUS));
+    const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString& f : files)
+        QTest::newRow(qPrintable(f)) << corpus.filePath(f);
+}
+
+void TestPictureDecode::fuzzCorpus()
+{
+    QFETCH(QString, path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    TImagePlugins& p = TImagePlugins::instance();
+    QVERIFY(p.Load(QStringLiteral(IMAGES_SPI)));
+    for (const char* name : {"x.bmp", "x.jpg", "x.png"}) {
+        try {
+            const QImage img = DecodePicture(data, QLatin1String(name), &p);
+            QVERIFY(qint64(img.width()) * img.height() <= MaxPicturePixels);
+        } catch (const EInvalidGraphic&) {
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPictureDecode)
