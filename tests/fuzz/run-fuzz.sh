@@ -11,6 +11,6 @@ cmake --build build-fuzz --parallel 2 --target fuzz_images_spi fuzz_jpeg >/dev/n
 for t in fuzz_images_spi fuzz_jpeg; do
   work=build-fuzz/corpus-$t
   mkdir -p "$work"
-  (cd build-fuzz && ./tests/fuzz/$t -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
+  (cd build-fuzz && ./bin/$t -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
      "corpus-$t" ../tests/fuzz/corpus)
 done

@@ -49,6 +49,8 @@ private:
     QString makeFile(const QString& name, const QByteArray& data);
     // Drops the files on the control as a file manager would.
     static void dropOn(QWidget* target, const QStringList& paths);
+    // With KWIL_SHOT_DIR set, the window's picture is kept there to be looked at.
+    static void shot(QWidget* w, const QString& name);
     int count(const QString& sql);
     QStringList menuEntries(TFusenForm* w);
     QStringList buttonHints(TFusenForm* w);
@@ -105,6 +107,13 @@ void TestAttachments::dropOn(QWidget* target, const QStringList& paths)
     QApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
     delete mime;
+}
+
+void TestAttachments::shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KWIL_SHOT_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(w->grab().save(QDir(dir).filePath(name)));
 }
 
 int TestAttachments::count(const QString& sql)
@@ -177,6 +186,7 @@ void TestAttachments::dropStoresInOrder()
         lastX = b->x();
     }
     QCOMPARE(tags, keys);
+    shot(w, QStringLiteral("note-with-attachments.png"));
     // The body did not take the file names as text.
     QCOMPARE(w->BodyText(), bodyBefore);
     QVERIFY(F->db().Savepoints().isEmpty());
@@ -430,6 +440,7 @@ void TestAttachments::pictureGoesToTheViewer()
     QCOMPARE(viewers.size(), 1);
     QVERIFY(viewers.first()->isVisible());
     QCOMPARE(viewers.first()->pictureSize(), QSize(100, 50));
+    shot(viewers.first(), QStringLiteral("viewer-%1.png").arg(name));
     QCOMPARE(viewers.first()->FAttachID,
              w->Attachments().keyOf(w->Attachments().buttons().at(0)));
     // A second click opens a second viewer.
