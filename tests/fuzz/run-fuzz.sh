@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 secs=${1:-60}
+# The decoders log every refusal; a fuzzer needs none of that.
+export QT_LOGGING_RULES="kwil.*=false"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKWIL_FUZZ=ON -DKWIL_WERROR=OFF >/dev/null
 cmake --build build-fuzz --parallel 2 --target fuzz_images_spi fuzz_jpeg >/dev/null
