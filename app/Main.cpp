@@ -4,6 +4,7 @@
 #include "app/Restore.h"
 #include "db/DBModFusen.h"
 #include "db/FbServices.h"
+#include "feeds/RssThread.h"
 #include "list/ListWindow.h"
 #include "notes/Desktop.h"
 #include "notes/JournalRestore.h"
@@ -50,10 +51,17 @@ TMainForm::TMainForm(TdbmNotes& db, QWidget* parent) : QMainWindow(parent), FGro
     PopupMenu.setTitle(QStringLiteral("メニュー(&M)"));
     menuBar()->addMenu(&PopupMenu);
     menuBar()->setVisible(false);
+    // Notes changed while the database was out of reach are still marked
+    // changed in their windows: once it is back, they are written at once
+    // rather than at the next chance the user happens to give.
+    FDB.SetOnReconnect([this] {
+        QMetaObject::invokeMethod(this, &TMainForm::SaveChangedNotes, Qt::QueuedConnection);
+    });
 }
 
 TMainForm::~TMainForm()
 {
+    FDB.SetOnReconnect({});
     // Every note window saves itself as it goes; then the connection closes.
     try {
         FDesktop.reset();
@@ -93,6 +101,7 @@ void TMainForm::BuildTrayMenu()
     connect(popTile, &QAction::triggered, this, &TMainForm::actTileExecute);
     connect(popResume, &QAction::triggered, this, &TMainForm::acrResumeExecute);
     connect(popReload, &QAction::triggered, this, &TMainForm::actReloadExecute);
+    connect(popRssCheck, &QAction::triggered, this, &TMainForm::actRssCheckExecute);
     connect(popShowGrid, &QAction::triggered, this, &TMainForm::actShowGridExecute);
     connect(popOptions, &QAction::triggered, this, &TMainForm::actOptionsExecute);
     connect(popGroup, &QAction::triggered, this, &TMainForm::acrGroupFilterExecute);
@@ -209,6 +218,12 @@ void TMainForm::DiscardNote(int32_t id)
 {
     if (FDesktop)
         FDesktop->DiscardNote(id);
+}
+
+void TMainForm::SetNoteCompleted(int32_t id, bool completed)
+{
+    if (FDesktop)
+        FDesktop->SetNoteCompleted(id, completed);
 }
 
 void TMainForm::CloseAllNotes()
@@ -346,8 +361,50 @@ void TMainForm::TimerMTimer()
     }
 }
 
-void TMainForm::StartRssThread(bool)
-{}
+void TMainForm::StartRssThread(bool reloadWhenDone)
+{
+    TRssRunSettings s;
+    s.StartTime = platform::now();
+    s.UserID = FSettings.UserID;
+    s.PosTop = FSettings.DefaultPos.Top;
+    s.PosLeft = FSettings.DefaultPos.Left;
+    s.PosWidth = FSettings.DefaultPos.Width;
+    s.PosHeight = FSettings.DefaultPos.Height;
+    s.StepX = FSettings.DefaultPos.DW;
+    s.StepY = FSettings.DefaultPos.DH;
+    s.AlphaBlend = FSettings.AlphaBlend;
+    const QRect area = platform::screens().primaryWorkArea();
+    s.WorkWidth = area.width();
+    s.WorkHeight = area.height();
+    auto* run = new TRssThread(FDB, s, this);
+    // finished() comes from the run's thread; the handlers run queued here.
+    connect(run, &QThread::finished, this,
+            reloadWhenDone ? &TMainForm::RssThreadDoneReload : &TMainForm::RssThreadDone,
+            Qt::QueuedConnection);
+    connect(run, &QThread::finished, run, &QObject::deleteLater, Qt::QueuedConnection);
+    ++FRssThreadCount;
+    run->start();
+}
+
+void TMainForm::RssThreadDone()
+{
+    --FRssThreadCount;
+}
+
+void TMainForm::RssThreadDoneReload()
+{
+    --FRssThreadCount;
+    if (!FClosed)
+        LoadDesktopNotes(false, FSettings.Beep);
+}
+
+void TMainForm::actRssCheckExecute()
+{
+    if (FRssThreadCount.load() <= 0)
+        StartRssThread(true);
+    else
+        platform::messages().showMessage(QStringLiteral("フィードの取り込み処理中です"));
+}
 
 void TMainForm::LoadDesktopNotes(bool arrange, bool beep)
 {
@@ -450,7 +507,24 @@ QString TMainForm::BackupDatabase(const QString& suffix)
     const QString path = folder + u'/' + BackupFileName(FDB.DBFile(), suffix);
     try {
         FbServices::Backup(serviceParams(FDB), FDB.DBPath(), path);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A folder or disk that cannot take the file is no reason to doubt
+        // the database, nor to keep the user from the notes: no backup, and
+        // the caller goes on as with a missing folder.
+        switch (FbServices::ClassifyBackupFailure(e)) {
+        case TBackupFault::FolderNotWritable:
+            qCWarning(lcMain) << "backup:" << e.what();
+            platform::messages().showMessage(
+                QStringLiteral("バックアップフォルダに書き込めません: ") + folder);
+            return QString();
+        case TBackupFault::DiskFull:
+            qCWarning(lcMain) << "backup:" << e.what();
+            platform::messages().showMessage(
+                QStringLiteral("バックアップフォルダの空き容量が足りません: ") + folder);
+            return QString();
+        case TBackupFault::Database:
+            break;
+        }
         platform::messages().showMessage(DamagedDatabase);
         throw;
     }
@@ -597,6 +671,9 @@ void TMainForm::actExitExecute()
 
 void TMainForm::waitForWorkers()
 {
+    // A fetch in progress is aborted at once: a slow server never holds up
+    // the end of the program.
+    TRssThread::StopAll();
     while (FRssThreadCount.load() > 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
@@ -608,6 +685,8 @@ void TMainForm::FormClose()
     TimerM.stop();
     if (!FDB.IsConnected())
         return;
+    // The end backup must hold what the open notes still have unsaved.
+    SaveChangedNotes();
     try {
         if (FSettings.BackupEnd) {
             BackupDatabase(QStringLiteral("_E"));

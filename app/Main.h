@@ -77,6 +77,7 @@ public:
     // TListHost
     void OpenNoteByKey(int32_t id) override;
     void DiscardNote(int32_t id) override;
+    void SetNoteCompleted(int32_t id, bool completed) override;
     QTimer& timer() override { return TimerM; }
     TSettings& settings() override { return FSettings; }
     const TSettings& settings() const { return FSettings; }
@@ -92,6 +93,9 @@ public:
     // Overridable so the tick schedule can be observed; the real work lands
     // here as the desktop, list and feed parts arrive.
     virtual void StartRssThread(bool reloadWhenDone);
+    void RssThreadDone();
+    void RssThreadDoneReload();
+    void actRssCheckExecute();
     void LoadDesktopNotes(bool arrange, bool beep) override;
     virtual void RefreshNotePriorities();
     // Saves every note window with unsaved changes.

@@ -38,6 +38,7 @@ class BenchHost : public TListHost
 public:
     void OpenNoteByKey(int32_t) override {}
     void DiscardNote(int32_t) override {}
+    void SetNoteCompleted(int32_t, bool) override {}
     QTimer& timer() override { return FTimer; }
 
 private:

@@ -16,10 +16,20 @@ QString clientLibraryFrom(const QString& value, const QString& def)
 } // namespace
 
 TdbmBase::TdbmBase(const QString& name)
-    : FName(name), FReadTransaction(FDatabase, TDbTransaction::Mode::NoWait),
+    : FName(name), FReadTransaction(FDatabase, TDbTransaction::Mode::ReadOnly),
       FUpdateTransaction(FDatabase, TDbTransaction::Mode::Wait)
 {
-    FDatabase.setReporter([this](const EDatabaseError& e) { ReportError(e); });
+    FDatabase.setReporter([this](const EDatabaseError& e) {
+        // The lost attachment took the update transaction and its savepoints
+        // with it; the callers' rollbacks then have nothing left to undo.
+        if (FDatabase.isLost())
+            FSavepoints.clear();
+        ReportError(e);
+    });
+    FDatabase.setOnReattached([this] {
+        if (FOnReconnect)
+            FOnReconnect();
+    });
 }
 
 TdbmBase::~TdbmBase()
@@ -147,8 +157,21 @@ TDbParams TdbmBase::ConnectionParams() const
 void TdbmBase::Connect()
 {
     // Attaching again would silently roll back the open transactions.
+    if (FDatabase.isLost()) {
+        FDatabase.ensureAttached();
+        FReadTransaction.start();
+        return;
+    }
     if (IsConnected())
         return;
+    if (!IsSafeCharSet(GetCharSet())) {
+        // Another set would store Japanese text or emoji as garbage, or refuse it.
+        if (!GetCharSet().trimmed().isEmpty())
+            platform::messages().showMessage(
+                QStringLiteral("文字コード「%1」は使用できません。UNICODE_FSSで接続します。")
+                    .arg(GetCharSet()));
+        SetCharSet(QStringLiteral("UNICODE_FSS"));
+    }
     UpdateDBName();
     FDatabase.connect(ConnectionParams());
     FReadTransaction.start();
@@ -174,8 +197,19 @@ void TdbmBase::Disconnect()
     FDatabase.disconnect();
 }
 
+TDbTransaction& TdbmBase::ReadTransaction()
+{
+    if (FSavepoints.isEmpty())
+        FDatabase.revive();
+    return FReadTransaction;
+}
+
 void TdbmBase::BeginWork()
 {
+    // Outside a unit of work nothing is pending on the attachment: one that
+    // died meanwhile can be replaced without losing anything.
+    if (FSavepoints.isEmpty())
+        FDatabase.revive();
     if (!FUpdateTransaction.isActive())
         FUpdateTransaction.start();
     if (FSavepoints.isEmpty()) {

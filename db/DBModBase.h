@@ -64,10 +64,19 @@ public:
     // Commits open units of work (with a message), the read and update
     // transactions, then detaches.
     void Disconnect();
+    // Also true while a lost attachment waits to be made again: the next
+    // statement or unit of work attaches anew (see TDbConnection).
     bool IsConnected() const { return FDatabase.isConnected(); }
+    // Called once the connection is back after being lost (for saving what
+    // could not be saved meanwhile). Runs inside the command that attached.
+    void SetOnReconnect(std::function<void()> f) { FOnReconnect = std::move(f); }
 
     TDbConnection& Database() { return FDatabase; }
-    TDbTransaction& ReadTransaction() { return FReadTransaction; }
+    // Read-only read committed: it stays open for the whole run without
+    // keeping old record versions alive; generators work in it.
+    // Outside a unit of work it first replaces an attachment that a server
+    // restart has killed (TDbConnection::revive).
+    TDbTransaction& ReadTransaction();
     TDbTransaction& UpdateTransaction() { return FUpdateTransaction; }
 
     // Units of work on the update transaction; each BeginWork is matched by
@@ -102,6 +111,7 @@ private:
     TDbParams FParams;
     QStringList FSavepoints;
     bool FRetaining = true;
+    std::function<void()> FOnReconnect;
     TDbConnection FDatabase;
     TDbTransaction FReadTransaction;
     TDbTransaction FUpdateTransaction;

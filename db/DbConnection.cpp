@@ -74,6 +74,11 @@ QString TDbParams::attachName() const
     return server.isEmpty() ? database : server + u':' + database;
 }
 
+bool IsSafeCharSet(const QString& charSet)
+{
+    return charSet.trimmed().compare(QLatin1String("UNICODE_FSS"), Qt::CaseInsensitive) == 0;
+}
+
 // ---------------------------------------------------------------------------
 
 TDbConnection::TDbConnection() = default;
@@ -121,8 +126,16 @@ void TDbConnection::create(const TDbParams& params, int pageSize)
 
 void TDbConnection::attach(const TDbParams& params, bool create, int pageSize)
 {
-    disconnect();
+    dropAttachment();
     TFbClient& c = loadClient(params.clientLibrary);
+    const QString charSet =
+        params.charSet.trimmed().isEmpty() ? QStringLiteral("UNICODE_FSS") : params.charSet.trimmed();
+    if (!IsSafeCharSet(charSet))
+        raise(EDatabaseError::fromCodes(
+            0, 0,
+            QStringLiteral("文字コード「%1」では日本語を保存できません。"
+                           "UNICODE_FSSを指定してください。")
+                .arg(charSet)));
     FParams = params;
     TFbStatus& st = *FStatus;
     IXpbBuilder* dpb = c.util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
@@ -134,7 +147,7 @@ void TDbConnection::attach(const TDbParams& params, bool create, int pageSize)
     str(isc_dpb_user_name, params.userName);
     str(isc_dpb_password, params.password);
     str(isc_dpb_sql_role_name, params.roleName);
-    str(isc_dpb_lc_ctype, params.charSet);
+    str(isc_dpb_lc_ctype, charSet);
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
     if (params.server.isEmpty()) {
         // Otherwise the loopback provider reaches a local server when the
@@ -143,7 +156,7 @@ void TDbConnection::attach(const TDbParams& params, bool create, int pageSize)
     }
     if (create) {
         dpb->insertInt(&st, isc_dpb_page_size, pageSize);
-        str(isc_dpb_set_db_charset, params.charSet);
+        str(isc_dpb_set_db_charset, charSet);
     }
     if (failed(st)) {
         const EDatabaseError e = [&] {
@@ -171,6 +184,48 @@ void TDbConnection::attach(const TDbParams& params, bool create, int pageSize)
 
 void TDbConnection::disconnect()
 {
+    FLost = false;
+    dropAttachment();
+}
+
+void TDbConnection::ensureAttached()
+{
+    if (FAttachment)
+        return;
+    if (!FLost)
+        raise(noConnection());
+    attach(FParams, false, 0); // raises, and stays lost, while the server is away
+    FLost = false;
+    if (FOnReattached)
+        FOnReattached();
+}
+
+void TDbConnection::revive()
+{
+    if (!FAttachment) {
+        if (FLost)
+            ensureAttached();
+        return;
+    }
+    if (FParams.server.isEmpty())
+        return;
+    TFbStatus& st = *FStatus;
+    FAttachment->ping(&st);
+    if (!failed(st))
+        return;
+    const intptr_t* v = st.getErrors();
+    const int64_t gds = (v && v[0] == isc_arg_gds) ? v[1] : 0;
+    const int sqlCode = FClient->sqlCode(v);
+    st.init();
+    if (ClassifyDbError(sqlCode, gds) != keLostConnect)
+        return; // for the command itself to meet and report
+    dropAttachment();
+    FLost = true;
+    ensureAttached();
+}
+
+void TDbConnection::dropAttachment()
+{
     if (!FAttachment)
         return;
     for (TDbQuery* q : FQueries)
@@ -186,8 +241,7 @@ void TDbConnection::disconnect()
 
 void TDbConnection::executeImmediate(TDbTransaction& tr, const QString& sql)
 {
-    if (!FAttachment)
-        raise(noConnection());
+    ensureAttached();
     if (!tr.isActive())
         tr.start();
     TFbStatus& st = *FStatus;
@@ -199,6 +253,13 @@ void TDbConnection::executeImmediate(TDbTransaction& tr, const QString& sql)
 
 void TDbConnection::raise(const EDatabaseError& e)
 {
+    if (e.kind() == keLostConnect && FAttachment) {
+        // The attachment is dead for good: every later call on it would fail
+        // the same way. Drop it now so that the next command attaches anew.
+        FStatus->init();
+        dropAttachment();
+        FLost = true;
+    }
     if (FReporter)
         FReporter(e);
     throw e;
@@ -248,16 +309,18 @@ void TDbTransaction::start()
         throw std::logic_error("transaction outlived its connection");
     if (FTransaction)
         return;
-    if (!FConnection->isConnected())
-        FConnection->raise(noConnection());
+    const auto& all = FConnection->FTransactions;
+    if (std::none_of(all.begin(), all.end(), [](const TDbTransaction* t) { return t->isActive(); }))
+        FConnection->revive(); // nothing pending that a new attachment would lose
+    FConnection->ensureAttached();
     TFbStatus& st = FConnection->status();
     IXpbBuilder* tpb =
         FConnection->client().util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     FConnection->check(st);
-    tpb->insertTag(&st, isc_tpb_write);
+    tpb->insertTag(&st, FMode == Mode::ReadOnly ? isc_tpb_read : isc_tpb_write);
     tpb->insertTag(&st, isc_tpb_read_committed);
     tpb->insertTag(&st, isc_tpb_rec_version);
-    tpb->insertTag(&st, FMode == Mode::NoWait ? isc_tpb_nowait : isc_tpb_wait);
+    tpb->insertTag(&st, FMode == Mode::Wait ? isc_tpb_wait : isc_tpb_nowait);
     ITransaction* t = FConnection->handle()->startTransaction(&st, tpb->getBufferLength(&st),
                                                               tpb->getBuffer(&st));
     tpb->dispose();
@@ -500,8 +563,7 @@ void TDbQuery::prepare()
         throw std::logic_error("query outlived its connection");
     if (FStatement)
         return;
-    if (!FConnection->isConnected())
-        FConnection->raise(noConnection());
+    FConnection->ensureAttached();
     if (!FTransaction->isActive())
         FTransaction->start();
     TFbStatus& st = FConnection->status();

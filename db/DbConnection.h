@@ -34,6 +34,13 @@ struct TDbParams
     QString attachName() const;
 };
 
+// Whether texts survive a connection of this character set whole. The layer
+// sends and reads them as UTF-8 and the text columns are UNICODE_FSS: only
+// that set passes every character. Others turn Japanese text into garbage or
+// refuse it, and even UTF8 garbles characters outside the basic plane (emoji)
+// on their way into the UNICODE_FSS columns.
+bool IsSafeCharSet(const QString& charSet);
+
 // One attachment. It and everything made on it (transactions, queries) belong
 // to one thread at a time: calls on one attachment are serialised by the
 // engine anyway, and the status object is not shared. A worker thread opens an
@@ -41,6 +48,13 @@ struct TDbParams
 //
 // Every error raised by the layer first goes to the connection's reporter (the
 // error hook; none by default) and is then thrown as EDatabaseError.
+//
+// An attachment that dies under us (a server restarted or killed, a network
+// gone, the database shut down) is dropped with everything made on it when
+// its error is raised; the connection stays "connected" and attaches again,
+// with the same settings, when the next transaction starts or the next
+// statement is prepared. Until that succeeds every command fails with the
+// lost-connection error; what the caller holds (a note's text) stays with it.
 class TDbConnection
 {
 public:
@@ -52,16 +66,31 @@ public:
     TDbConnection& operator=(const TDbConnection&) = delete;
 
     void setReporter(Reporter r) { FReporter = std::move(r); }
+    // Called after the connection has attached again following a lost one.
+    void setOnReattached(std::function<void()> f) { FOnReattached = std::move(f); }
 
     // Attaches. With an empty server only the embedded engine is tried: a
     // plain path never silently reaches a server that happens to run here.
+    // An empty character set means UNICODE_FSS; an unsafe one
+    // (IsSafeCharSet) is refused before anything is stored.
     void connect(const TDbParams& params);
     // Creates a new database file and stays attached to it.
     void create(const TDbParams& params, int pageSize = 16384);
     // Rolls back what is still open (this layer's transactions), then detaches.
     // An attachment that fails to detach (a lost connection) is dropped anyway.
     void disconnect();
-    bool isConnected() const { return FAttachment != nullptr; }
+    // Connected, including a lost attachment waiting to be made again.
+    bool isConnected() const { return FAttachment != nullptr || FLost; }
+    // The attachment was lost and has not been made again yet.
+    bool isLost() const { return FLost; }
+    // Attaches again when the attachment was lost; throws (after the reporter)
+    // when that fails or when the connection is closed.
+    void ensureAttached();
+    // For a moment when no work is pending on this connection: asks a server
+    // whether the attachment still lives and, when it has died (a server
+    // restarted meanwhile), attaches anew at once, so the command that
+    // follows does not fail on the dead one. Nothing happens embedded.
+    void revive();
     const TDbParams& params() const { return FParams; }
 
     // Runs one statement without parameters or results in tr.
@@ -87,9 +116,12 @@ private:
     friend class TDbTransaction;
     friend class TDbQuery;
     void attach(const TDbParams& params, bool create, int pageSize);
+    void dropAttachment();
     TFbClient& loadClient(const QString& library);
     TDbParams FParams;
     Reporter FReporter;
+    std::function<void()> FOnReattached;
+    bool FLost = false;
     TFbClient* FClient = nullptr;
     Firebird::IStatus* FRawStatus = nullptr;
     std::unique_ptr<TFbStatus> FStatus;
@@ -102,11 +134,13 @@ private:
 class TDbTransaction
 {
 public:
-    // Both read and write, read committed with record versions.
+    // Read committed with record versions.
     enum class Mode
     {
-        NoWait, // a lock conflict fails at once (the read transaction, the feed import)
-        Wait,   // a lock conflict waits for the other transaction (units of work)
+        NoWait,   // read-write; a lock conflict fails at once (the feed import)
+        Wait,     // read-write; a lock conflict waits for the other transaction (units of work)
+        ReadOnly, // reads and generators only; held for hours without keeping old
+                  // record versions from being garbage-collected
     };
 
     TDbTransaction(TDbConnection& connection, Mode mode);

@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <iterator>
 #include <memory>
 #include <sys/stat.h>
@@ -139,11 +141,28 @@ QString TFbClient::prepareLockFolder()
     return folder;
 }
 
+void TFbClient::detachStandardInput()
+{
+    static std::atomic<bool> done{false};
+    if (done.exchange(true))
+        return;
+    // A backup that ends early makes the engine's restore ask for "the next
+    // volume" on standard input. Started from a terminal the program would
+    // wait there for an answer no one is asked for; nothing of ours reads it.
+    const int fd = ::open("/dev/null", O_RDONLY);
+    if (fd > STDIN_FILENO) {
+        ::dup2(fd, STDIN_FILENO);
+        ::close(fd);
+    }
+    std::clearerr(stdin);
+}
+
 TFbClient& TFbClient::load(const QString& library)
 {
     QMutexLocker lock(&registryMutex());
     if (TFbClient* c = registry().value(library))
         return *c;
+    detachStandardInput();
     prepareLockFolder();
     TFbSignalGuard signalGuard;
     const QByteArray file = QFile::encodeName(library);

@@ -26,6 +26,11 @@ public:
     // service manager): makes sure shutdownAll runs at exit.
     static void attached();
 
+    // Points standard input at /dev/null, once per process: the engine must
+    // never wait for an answer on a terminal. Done before the first client is
+    // loaded, so it holds for every database and service call.
+    static void detachStandardInput();
+
     // The per-user folder FIREBIRD_LOCK points at (mode 0700), created on
     // first use; empty when FIREBIRD_LOCK was already set by the environment.
     static QString prepareLockFolder();

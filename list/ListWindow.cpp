@@ -429,9 +429,12 @@ void TListWindow::changeRows(TGridChange change)
         // Shown by the module's error hook; nothing changed, the list stands.
         return;
     }
-    if (change == TGridChange::Delete)
-        for (const int32_t key : keys)
+    for (const int32_t key : keys) {
+        if (change == TGridChange::Delete)
             FHost.DiscardNote(key);
+        else
+            FHost.SetNoteCompleted(key, change == TGridChange::Complete);
+    }
     RefreshList();
 }
 

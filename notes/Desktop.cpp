@@ -252,6 +252,12 @@ void TDesktop::DiscardNote(int32_t id)
     }
 }
 
+void TDesktop::SetNoteCompleted(int32_t id, bool completed)
+{
+    if (TFusenForm* w = FindNote(id))
+        w->SetCompleted(completed);
+}
+
 void TDesktop::AddPeeledNote(int32_t id, int32_t priority)
 {
     FPeeledList << TPeeledEntry{id, priority};

@@ -75,6 +75,9 @@ public:
     bool CloseAllNotes();
     // Closes the window of a note without saving it (its row was deleted).
     void DiscardNote(int32_t id);
+    // Puts the completed button of the note's open window to the state its
+    // row now holds; the window's unsaved changes stay unsaved.
+    void SetNoteCompleted(int32_t id, bool completed);
     void AddPeeledNote(int32_t id, int32_t priority);
     // Peels off every open note of the group, or every open note; none when
     // one of them could not be saved (false).

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "db/DBModFusen.h"
 #include "notes/Attachments.h"
+#include "notes/BodyEdit.h"
 #include "notes/Desktop.h"
 #include "notes/FusenGlyphs.h"
 #include "notes/FusenJournal.h"
@@ -228,7 +229,8 @@ void TFusenForm::BuildControls()
     connect(btnClose, &QToolButton::clicked, this,
             [this] { actCloseExecute(QGuiApplication::keyboardModifiers()); });
 
-    RichEdit = new QTextEdit(this);
+    RichEdit = new TBodyEdit(this);
+    RichEdit->setMaxLength(MaxBodyLength);
     RichEdit->setFrameShape(QFrame::NoFrame);
     RichEdit->setAcceptRichText(false);
     RichEdit->setTabChangesFocus(false);
@@ -567,6 +569,12 @@ void TFusenForm::SetTitle(const QString& title)
     setWindowTitle(title);
     UpdateHeaderText();
     UpdateHeaderHint();
+    UpdateBodyLimit();
+}
+
+void TFusenForm::UpdateBodyLimit()
+{
+    RichEdit->setMaxLength(FEditMode ? MaxBodyLength : ViewBodyLimit(FTitle));
 }
 
 void TFusenForm::SetStartTime(TDateTime t)
@@ -737,6 +745,11 @@ void TFusenForm::RichEditChange()
 {
     if (FBodyUpdates == 0)
         FModified = true;
+}
+
+QTextEdit* TFusenForm::Body() const
+{
+    return RichEdit;
 }
 
 QString TFusenForm::BodyText() const
@@ -1012,6 +1025,7 @@ void TFusenForm::EnterEditMode()
         const QString text = FTitle + u'\n' + BodyText();
         FEditMode = true;
         UpdateHeaderText();
+        UpdateBodyLimit();
         RichEdit->setReadOnly(false);
         RichEdit->viewport()->setCursor(Qt::IBeamCursor);
         RichEdit->setPlainText(text);
@@ -1174,7 +1188,9 @@ void TFusenForm::EditPaste1Execute()
         return;
     // Only the text goes back: whatever else the clipboard held is dropped.
     platform::clipboard().setText(text);
-    RichEdit->insertPlainText(FromStoredText(text));
+    const int leftOut = RichEdit->insertLimited(FromStoredText(text));
+    if (leftOut > 0)
+        platform::messages().showMessage(PasteCutMessage(leftOut));
 }
 
 // --- search -------------------------------------------------------------------------
@@ -1202,22 +1218,23 @@ bool TFusenForm::IsSearchShown() const
 
 void TFusenForm::SearchNotes()
 {
+    // An empty text would match every note there is.
+    if (editSearch->text().isEmpty())
+        return;
     const QList<QPair<int32_t, QString>> rows = FOwner.SearchNotes(editSearch->text());
+    const TSearchAppend add = FitSearchResults(BodyText(), rows, RichEdit->maxLength());
     BeginBodyUpdate();
     QTextCursor c(RichEdit->document());
     c.movePosition(QTextCursor::End);
-    for (const auto& row : rows) {
-        const QString text = BodyText();
-        if (!text.isEmpty() && !text.endsWith(u'\n'))
-            c.insertText(QStringLiteral("\n"));
-        c.insertText(SearchResultLine(row.first, row.second));
-    }
+    c.insertText(add.text);
     EndBodyUpdate();
     RichEdit->setFocus();
     RichEdit->moveCursor(QTextCursor::End);
     RichEdit->ensureCursorVisible();
     FModified = true;
     HighlightLinks();
+    if (add.skipped > 0)
+        platform::messages().showMessage(SearchCutMessage(add.skipped));
 }
 
 // --- bounds -------------------------------------------------------------------------

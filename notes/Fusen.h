@@ -23,6 +23,7 @@ class QContextMenuEvent;
 class QMouseEvent;
 class QKeyEvent;
 class QTextEdit;
+class TBodyEdit;
 class QToolButton;
 class TDbQuery;
 class TDesktop;
@@ -127,7 +128,7 @@ public:
     bool IsEditMode() const { return FEditMode; }
     // The body as plain text ("\n" between lines).
     QString BodyText() const;
-    QTextEdit* Body() const { return RichEdit; }
+    QTextEdit* Body() const;
 
     // --- commands -----------------------------------------------------------
     // Handlers of the buttons, keys and menu items. The modifiers are those
@@ -248,6 +249,7 @@ private:
     void ApplyColors();
     void SetBodyFontSize(int size);
     void UpdateHeaderText();
+    void UpdateBodyLimit();
     void UpdateEditGlyph(int iconIndex);
     bool FormKeyPress(QKeyEvent* e, bool inSearchBox);
     bool BodyMousePress(QMouseEvent* e);
@@ -275,7 +277,7 @@ private:
     QToolButton* btnAnchor = nullptr;
     QToolButton* btnCompleted = nullptr;
     QToolButton* btnClose = nullptr;
-    QTextEdit* RichEdit = nullptr;
+    TBodyEdit* RichEdit = nullptr;
     QWidget* ToolBar = nullptr;
     QLabel* labelTime = nullptr;
     QWidget* panelSearch = nullptr;

@@ -1,27 +1,22 @@
 #include "NoteText.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 const QString NoteScheme = QStringLiteral("fusen:");
 const QString CrLf = QStringLiteral("\r\n");
 
-// UTF-8 length of the character starting at i, and how many code units it takes.
-int utf8Length(const QString& s, int i, int* units)
-{
-    const char16_t c = s.at(i).unicode();
-    *units = 1;
-    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-        *units = 2;
-        return 4;
-    }
-    if (c < 0x80)
-        return 1;
-    if (c < 0x800)
-        return 2;
-    return 3; // the rest of the BMP, and a lone surrogate as its replacement
-}
 } // namespace
+
+int DoubleByteLength(char32_t ucs)
+{
+    if (ucs < 0x80)
+        return 1;
+    if (ucs >= 0xFF61 && ucs <= 0xFF9F) // half-width katakana
+        return 1;
+    return 2;
+}
 
 QStringList BodyLines(const QString& text)
 {
@@ -43,17 +38,20 @@ int TitleCutChars(const QString& line, int maxChars)
     return cut;
 }
 
-int TitleCutUtf8(const QString& line, int maxBytes)
+int TitleCutDoubleByte(const QString& line, int maxBytes)
 {
     int bytes = 0;
     int i = 0;
     while (i < line.size()) {
-        int units = 1;
-        const int n = utf8Length(line, i, &units);
+        const char16_t c = line.at(i).unicode();
+        const bool pair =
+            QChar::isHighSurrogate(c) && i + 1 < line.size() && line.at(i + 1).isLowSurrogate();
+        const int n = DoubleByteLength(pair ? QChar::surrogateToUcs4(c, line.at(i + 1).unicode())
+                                            : char32_t{c});
         if (bytes + n > maxBytes)
             break;
         bytes += n;
-        i += units;
+        i += pair ? 2 : 1;
     }
     return i;
 }
@@ -67,7 +65,7 @@ TTitleMemo SplitEditBody(const QString& body)
     if (lines.isEmpty())
         return out;
     const QString first = lines.first();
-    const int cut = TitleCutUtf8(first);
+    const int cut = TitleCutDoubleByte(first);
     out.title = first.left(cut);
     if (cut >= first.size())
         lines.removeFirst();
@@ -101,6 +99,58 @@ QString BodyTooLargeMessage(int length)
     return QStringLiteral("テキストサイズが大きすぎます(") + QString::number(length) +
            QStringLiteral(")\n\r保存可能なサイズは ") + QString::number(MaxBodyLength) +
            QStringLiteral(" 文字です");
+}
+
+int ViewBodyLimit(const QString& title)
+{
+    return std::max(0, MaxBodyLength - static_cast<int>(title.size()) - 1);
+}
+
+int FitInsertion(const QString& insert, int length, int replaced, int limit)
+{
+    const int room = limit - (length - replaced);
+    if (room <= 0)
+        return 0;
+    if (insert.size() <= room)
+        return static_cast<int>(insert.size());
+    int keep = room;
+    if (insert.at(keep - 1).isHighSurrogate() && insert.at(keep).isLowSurrogate())
+        --keep;
+    return keep;
+}
+
+TSearchAppend FitSearchResults(const QString& body, const QList<QPair<int32_t, QString>>& rows,
+                               int limit)
+{
+    TSearchAppend out;
+    // A cut line would be a link to some other note: lines go whole or not at all.
+    bool needBreak = !body.isEmpty() && !body.endsWith(u'\n');
+    qsizetype length = body.size();
+    for (const auto& row : rows) {
+        const QString line = (needBreak ? QStringLiteral("\n") : QString()) +
+                             SearchResultLine(row.first, row.second);
+        if (length + line.size() > limit) {
+            out.skipped = static_cast<int>(rows.size()) - out.added;
+            break;
+        }
+        out.text += line;
+        length += line.size();
+        needBreak = true;
+        ++out.added;
+    }
+    return out;
+}
+
+QString PasteCutMessage(int leftOut)
+{
+    return QStringLiteral("テキストサイズが大きすぎます\r\n入りきらない ") +
+           QString::number(leftOut) + QStringLiteral(" 文字は貼り付けませんでした");
+}
+
+QString SearchCutMessage(int skipped)
+{
+    return QStringLiteral("テキストサイズが大きすぎます\r\n入りきらない ") +
+           QString::number(skipped) + QStringLiteral(" 件の検索結果は追加しませんでした");
 }
 
 QString ToStoredText(const QString& body)

@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -16,7 +17,8 @@
 // The most UTF-16 code units a body may hold when edit mode ends.
 constexpr int MaxBodyLength = 10240;
 // Leaving edit mode cuts the title after this many UTF-16 code units; saving
-// in edit mode cuts it after this many bytes of its UTF-8 form.
+// in edit mode cuts it after this many bytes of its double-byte form, the
+// measure the stored titles have always kept (40 kanji, 80 ASCII letters).
 constexpr int MaxTitleChars = 80;
 constexpr int MaxTitleBytes = 80;
 
@@ -28,10 +30,13 @@ QStringList BodyLines(const QString& text);
 // Where to cut a first line so that the title keeps at most maxChars UTF-16
 // code units, never separating the two halves of a surrogate pair.
 int TitleCutChars(const QString& line, int maxChars = MaxTitleChars);
-// Where to cut a first line so that the title's UTF-8 form keeps at most
-// maxBytes bytes. A character that would straddle the limit goes whole to the
-// remainder.
-int TitleCutUtf8(const QString& line, int maxBytes = MaxTitleBytes);
+// Bytes of a character in the double-byte form: one for ASCII and half-width
+// katakana, two for everything else (a surrogate pair is one character).
+int DoubleByteLength(char32_t ucs);
+// Where to cut a first line so that the title's double-byte form keeps at
+// most maxBytes bytes. A character that would straddle the limit goes whole
+// to the remainder.
+int TitleCutDoubleByte(const QString& line, int maxBytes = MaxTitleBytes);
 
 // TITLE and MEMO of a note saved while its body holds the title as its first
 // line (edit mode). MEMO is in the stored form: every line followed by CR LF.
@@ -54,6 +59,29 @@ TLeaveSplit SplitLeaveEdit(const QString& body);
 
 // The message for a body over MaxBodyLength when edit mode ends.
 QString BodyTooLargeMessage(int length);
+
+// The body's limit in view mode: the title goes back in front of the memo,
+// with a line break, when editing starts, and the whole must still be able
+// to leave edit mode.
+int ViewBodyLimit(const QString& title);
+// How many leading UTF-16 code units of insert fit into a text of length
+// units whose replaced units give way to it, so that the text keeps at most
+// limit units; never ends between the two halves of a surrogate pair. A
+// text already over the limit takes nothing more than what it gives up.
+int FitInsertion(const QString& insert, int length, int replaced, int limit);
+// The search result lines to append to body: whole lines only, as many as
+// fit within limit, each on a line of its own.
+struct TSearchAppend
+{
+    QString text;
+    int added = 0;
+    int skipped = 0;
+};
+TSearchAppend FitSearchResults(const QString& body, const QList<QPair<int32_t, QString>>& rows,
+                               int limit);
+// What the user is told when a paste or the search results did not fit.
+QString PasteCutMessage(int leftOut);
+QString SearchCutMessage(int skipped);
 
 // Line breaks between the body ("\n") and the database (CR LF).
 QString ToStoredText(const QString& body);

@@ -7,11 +7,12 @@ KWIL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-translations-l10n qt6-qpa-plugins
   fonts-noto-cjk
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server iproute2
   zlib1g-dev libgcrypt20-dev libcurl4-openssl-dev libxml2-dev libjpeg62-turbo-dev
   libpng-dev libgif-dev libwebp-dev
   libbenchmark-dev
-  xvfb xauth openbox trayer imagemagick xdotool x11-utils procps
+  xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip
+  python3 openssl
 )
 
 kwil_install_deps() {

@@ -2,6 +2,8 @@
 
 #include "app/Settings.h"
 #include "db/DBModBase.h"
+#include "feeds/RssOptions.h"
+#include "types/FusenGroup.h"
 #include "platform/Autostart.h"
 #include "platform/Colors.h"
 #include "platform/Platform.h"
@@ -268,6 +270,23 @@ TOptionDlg::TOptionDlg(TOptionsHost& host, QWidget* parent) : QDialog(parent), F
     tabRss = new QWidget;
     tabRss->setObjectName(QStringLiteral("tabRss"));
     PageControl->addTab(tabRss, QStringLiteral("RSSフィード"));
+    // The feed page offers the types as this dialog lists them and the groups
+    // of the main window's list, both read when an editor opens.
+    new TRssPage(
+        host.db(), host.settings().UserID,
+        [this] {
+            QList<TRssChoice> c;
+            for (const TTypeRecord& t : FTypes)
+                c.append(TRssChoice(t.IDKEY.value_or(0), t.LABEL));
+            return c;
+        },
+        [&host] {
+            QList<TRssChoice> c;
+            for (int i = 0; i < host.groups().Count(); ++i)
+                c.append(TRssChoice(host.groups().Items(i).IDKEY, host.groups().Items(i).LABEL));
+            return c;
+        },
+        tabRss);
     PageControl->setCurrentIndex(0);
     main->addWidget(PageControl);
 

@@ -6,6 +6,8 @@
 #       runs this script there with --inside on a desktop of its own; exits
 #       with the script's status. KWIL_SHOTS=FOLDER keeps the screenshots.
 #       SESSION_OPTIONs go to the session tool (--no-tray).
+#       A function kwil_session_prepare, when the test defines one, is called
+#       with the folder before the session starts.
 
 kwil_session_run() {
   local timeout=$1 kwil initial tool here lib work rc=0
@@ -22,6 +24,8 @@ kwil_session_run() {
   cp "$initial" "$work/program/INITIALDB.FBK"
   cp "$here" "$work/check.sh"
   cp "$lib" "$work/kwil_session.sh"
+  # A test may set up more (a server, settings) before the session starts.
+  if declare -F kwil_session_prepare >/dev/null; then kwil_session_prepare "$work"; fi
   "$tool" "$@" --workdir "$work" --timeout "$timeout" -- env LANG=C.UTF-8 bash ./check.sh --inside || rc=$?
   if [ -n "${KWIL_SHOTS:-}" ]; then
     mkdir -p "$KWIL_SHOTS"

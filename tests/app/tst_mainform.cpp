@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "db/DBModFusen.h"
+#include "db/FbServices.h"
 #include "notes/Desktop.h"
 #include "notes/Fusen.h"
 #include "notes/NoteJournal.h"
@@ -7,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionEnd.h"
+#include "support/ScratchMount.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
 #include "types/GroupFilter.h"
@@ -21,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 namespace {
 
@@ -161,6 +164,10 @@ private Q_SLOTS:
     void closeHidesExitEnds();
     void exitWaitsForRunningWorker();
     void sessionEndSkipsBackupAndExpiry();
+    void failedRestoreAtStartLeavesNoDatabase();
+    void backupFolderFaultsLetTheProgramStart_data();
+    void backupFolderFaultsLetTheProgramStart();
+    void endBackupHoldsUnsavedEdits();
     void tickCountsOnWhenTheWorkFails();
     void unexpectedStartupErrorEndsCleanly();
     void laterStartWithoutTrayShowsTheList_data();
@@ -850,6 +857,119 @@ void TestMainForm::startPutsBackTheJournal()
         QVERIFY(TNoteJournal(TProgramFolder::stateFolder()).readAll().isEmpty());
     }
     qputenv("XDG_STATE_HOME", previousState);
+}
+
+void TestMainForm::failedRestoreAtStartLeavesNoDatabase()
+{
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    // the only backup ends early: the restore fails half-way
+    QVERIFY(WriteTruncatedCopy(TestDatabase::initialBackup(),
+                               folder.file(QStringLiteral("INITIALDB.FBK")), 20000));
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        QVERIFY(!form.FormCreate());
+        QVERIFY(form.endRequested());
+        QCOMPARE(platform.messages,
+                 QStringList{QStringLiteral("バックアップファイルが破損している可能性があります")});
+        QCOMPARE(platform.errors.size(), 1);
+        QVERIFY(!db.IsConnected());
+    }
+    // nothing half-made is left for the next start to take as the database
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("KWIL.FDB"))));
+
+    platform.clear();
+    QVERIFY(QFile::remove(folder.file(QStringLiteral("INITIALDB.FBK"))));
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QCOMPARE(platform.messages,
+             QStringList{QStringLiteral("データベースファイルが初期化されました")});
+    QCOMPARE(scalar(db, QStringLiteral("select count(*) from rdb$triggers where "
+                                       "rdb$system_flag = 0 and rdb$trigger_inactive = 0")),
+             scalar(db, QStringLiteral("select count(*) from rdb$triggers where "
+                                       "rdb$system_flag = 0")));
+}
+
+void TestMainForm::backupFolderFaultsLetTheProgramStart_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("full disk") << false << "バックアップフォルダの空き容量が足りません: ";
+    QTest::newRow("read-only folder") << true << "バックアップフォルダに書き込めません: ";
+}
+
+void TestMainForm::backupFolderFaultsLetTheProgramStart()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, message);
+    ScratchMount backups(24); // room for the previous backup, not for a new one beside it
+    if (!backups.isMounted())
+        QSKIP("mounting a small tmpfs is not permitted here");
+    {
+        QFile f(backups.file(QStringLiteral("KWIL_S.FBK")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the previous start backup");
+    }
+    if (readOnly)
+        QVERIFY(backups.makeReadOnly());
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    {
+        TestDatabase existing(false);
+        QVERIFY(QFile::copy(existing.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    }
+    {
+        QFile f(TProgramFolder::settingsFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Params]\nBackupStart=1\nBackupFolder=" + backups.path().toUtf8() + "\n");
+    }
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QCOMPARE(platform.messages, QStringList{message + backups.path()});
+    QVERIFY(platform.errors.isEmpty());
+    QVERIFY(db.IsConnected());
+    QVERIFY(form.TimerM.isActive());
+    QCOMPARE(QFile(backups.file(QStringLiteral("KWIL_S.FBK"))).size(),
+             qint64(sizeof "the previous start backup" - 1));
+    // a manual backup says the same and no completion
+    platform.clear();
+    form.actBackupExecute();
+    QCOMPARE(platform.messages, QStringList{message + backups.path()});
+}
+
+void TestMainForm::endBackupHoldsUnsavedEdits()
+{
+    TestPlatform platform;
+    ProgramFolderFixture folder;
+    folder.copyInitialBackup();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    TFusenForm* w = form.desktop()->CreateNewNote(1, 0);
+    QVERIFY(w);
+    w->Body()->setPlainText(QStringLiteral("終了前の編集\n本文"));
+    QVERIFY(w->FModified);
+    form.actExitExecute();
+    QVERIFY(!w->FModified);
+
+    // what the end backup holds, restored elsewhere
+    QTemporaryDir elsewhere;
+    const QString restored = elsewhere.filePath(QStringLiteral("R.FDB"));
+    TServiceParams sp;
+    sp.userName = QStringLiteral("SYSDBA");
+    FbServices::Restore(sp, folder.file(QStringLiteral("KWIL_E.FBK")), restored);
+    TdbmNotes r;
+    r.SetServer(QString());
+    r.SetDBFile(restored);
+    r.SetUserName(QStringLiteral("SYSDBA"));
+    r.Connect();
+    QCOMPARE(scalar(r, QStringLiteral("select TITLE from FUSEN where IDKEY = %1").arg(w->FIDKey)),
+             QStringLiteral("終了前の編集"));
+    r.Disconnect();
 }
 
 QTEST_MAIN(TestMainForm)

@@ -4,8 +4,10 @@
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -55,9 +57,16 @@ private Q_SLOTS:
     void workerThreadWritesAtOnce();
     void servicesBackupRestoreSweep();
 
+    void readTransactionKeepsNoSnapshot();
+    void charSet_data();
+    void charSet();
+    void layerRefusesCharSet();
+
 private:
     TestPlatform* P = nullptr;
     int countTitles(TdbmNotes& m, const QString& like);
+    static qint64 oldestInteresting(const QString& database);
+    static QString probe();
     void insertNote(TdbmNotes& m, const QString& title);
 };
 
@@ -901,9 +910,179 @@ void TestDbModule::servicesBackupRestoreSweep()
     } catch (const EDatabaseError& e) {
         QVERIFY(!e.message().isEmpty());
     }
+    // A process that dies in the middle of a change leaves dead
+    // transactions: the oldest interesting transaction stays behind them
+    // until a sweep moves it on (up to just before the oldest transaction
+    // still active, ours), so its moving shows the sweep really ran.
+    m.Disconnect();
+    QProcess holder;
+    holder.start(probe(), {QStringLiteral("hold"), m.DBPath()});
+    QVERIFY2(holder.waitForStarted(), qPrintable(probe()));
+    QByteArray said;
+    while (!said.contains('\n') && holder.waitForReadyRead(30000))
+        said += holder.readAll();
+    QVERIFY2(said.startsWith("held "), said.constData());
+    const qint64 dead = said.mid(5).trimmed().toLongLong();
+    QVERIFY(dead > 0);
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    m.Connect();
+    const qint64 before = oldestInteresting(m.DBPath());
+    QVERIFY(before <= dead);
+    QCOMPARE(oldestInteresting(m.DBPath()), before); // nothing but a sweep moves it
+
     FbServices::Sweep(sp, m.DBPath());
+    QTRY_VERIFY_WITH_TIMEOUT(oldestInteresting(m.DBPath()) >= dead, 30000);
+    QVERIFY(oldestInteresting(m.DBPath()) > before);
     QCOMPARE(countTitles(m, QStringLiteral("saved")), 1);
     QVERIFY(P->errors.isEmpty()); // the services show nothing themselves
+}
+
+qint64 TestDbModule::oldestInteresting(const QString& database)
+{
+    // A fresh attachment each time: the monitoring tables are a snapshot
+    // taken once per transaction.
+    TdbmNotes r;
+    r.SetServer(QString());
+    r.SetDBFile(database);
+    r.SetUserName(QStringLiteral("SYSDBA"));
+    r.Connect();
+    TDbQuery q(r.ReadTransaction(), {"select MON$OLDEST_TRANSACTION from MON$DATABASE"});
+    q.open();
+    const qint64 oit = q.next() ? q.field(0).asString().toLongLong() : 0;
+    q.close();
+    r.Disconnect();
+    return oit;
+}
+
+QString TestDbModule::probe()
+{
+    const QString build = qEnvironmentVariable("KWIL_BUILD_DIR");
+    return (build.isEmpty() ? QCoreApplication::applicationDirPath()
+                            : build + QStringLiteral("/bin")) +
+           QStringLiteral("/db_probe");
+}
+
+void TestDbModule::readTransactionKeepsNoSnapshot()
+{
+    // The module stays connected, its read transaction open and read from,
+    // while units of work come and go, as over days of running.
+    TestDatabase db;
+    TdbmNotes& m = db.module();
+    auto header = [&] {
+        auto other = m.OpenAttachment();
+        TDbTransaction tr(*other, TDbTransaction::Mode::NoWait);
+        TDbQuery q(tr, {"select MON$OLDEST_SNAPSHOT, MON$OLDEST_ACTIVE, MON$NEXT_TRANSACTION",
+                        "from MON$DATABASE"});
+        q.open();
+        q.next();
+        const QList<qint64> v{q.field(0).asInt64(), q.field(1).asInt64(), q.field(2).asInt64()};
+        q.close();
+        tr.commit();
+        return v;
+    };
+    QVERIFY(m.ReadTransaction().isActive());
+    const QList<qint64> before = header();
+    for (int i = 0; i < 30; ++i) {
+        m.BeginWork();
+        insertNote(m, QStringLiteral("n%1").arg(i));
+        m.CommitWork();
+        QCOMPARE(countTitles(m, QStringLiteral("n%1").arg(i)), 1);
+        QVERIFY(m.NextFusenID() > 0); // generators still work in it
+    }
+    QVERIFY(m.ReadTransaction().isActive());
+    const QList<qint64> after = header();
+    QVERIFY2(after[2] > before[2] + 30, qPrintable(QStringLiteral("next %1 -> %2").arg(before[2]).arg(after[2])));
+    // Old record versions can go: the oldest snapshot follows the work.
+    QVERIFY2(after[0] > before[2],
+             qPrintable(QStringLiteral("oldest snapshot %1 -> %2, next was %3")
+                            .arg(before[0])
+                            .arg(after[0])
+                            .arg(before[2])));
+    QVERIFY2(after[1] > before[2], qPrintable(QStringLiteral("oldest active %1 -> %2")
+                                                  .arg(before[1])
+                                                  .arg(after[1])));
+    // Reading only: a write in it is refused by the engine.
+    TDbQuery w(m.ReadTransaction(), {"delete from FUSEN"});
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, w.execute());
+    QCOMPARE(countTitles(m, QStringLiteral("n%")), 30);
+}
+
+void TestDbModule::charSet_data()
+{
+    QTest::addColumn<QString>("charSet");
+    QTest::addColumn<bool>("fallsBack");
+    QTest::newRow("WIN1252") << "WIN1252" << true;
+    QTest::newRow("SJIS_0208") << "SJIS_0208" << true;
+    QTest::newRow("ISO8859_1") << "ISO8859_1" << true;
+    QTest::newRow("NONE") << "NONE" << true;
+    QTest::newRow("UNICODE_FSS") << "UNICODE_FSS" << false;
+    QTest::newRow("unicode_fss") << "unicode_fss" << false;
+    QTest::newRow("UTF8") << "UTF8" << true; // garbles characters beyond the basic plane
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDbModule::charSet()
+{
+    QFETCH(QString, charSet);
+    QFETCH(bool, fallsBack);
+    TestDatabase db(false);
+    TdbmNotes& m = db.module();
+    m.SetCharSet(charSet);
+    m.Connect();
+    const QString title = QStringLiteral("日本語のメモ ü €");
+    const QString memo = QStringLiteral("買い物：牛乳、卵\r\n絵文字😀");
+    m.BeginWork();
+    try {
+        TDbQuery q(m.UpdateTransaction(),
+                   {"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, MEMO)",
+                    "values (5, 'u', 1, 0, :T, :M)"});
+        q.setParam("T", title);
+        q.setParam("M", memo);
+        q.execute();
+        m.CommitWork();
+    } catch (const EDatabaseError&) {
+        m.RollbackWork();
+    }
+    QVERIFY2(P->errors.isEmpty(), qPrintable(P->errors.join(u'\n')));
+    m.Disconnect();
+
+    // What is stored, read as UNICODE_FSS on an attachment of its own.
+    TDbParams p = m.ConnectionParams();
+    p.charSet = QStringLiteral("UNICODE_FSS");
+    TDbConnection c;
+    c.connect(p);
+    TDbTransaction tr(c, TDbTransaction::Mode::NoWait);
+    TDbQuery r(tr, {"select TITLE, MEMO from FUSEN where IDKEY = 5"});
+    r.open();
+    QVERIFY(r.next());
+    QCOMPARE(r.field(0).asBytes(), title.toUtf8());
+    QCOMPARE(r.field(1).asString(), memo);
+    if (fallsBack) {
+        QCOMPARE(P->messages,
+                 QStringList{QStringLiteral("文字コード「%1」は使用できません。UNICODE_FSSで接続します。")
+                                 .arg(charSet)});
+        QCOMPARE(m.GetCharSet(), QStringLiteral("UNICODE_FSS"));
+    } else {
+        QVERIFY(P->messages.isEmpty());
+    }
+}
+
+void TestDbModule::layerRefusesCharSet()
+{
+    // A connection made without the module never attaches under a set that
+    // would store garbage.
+    TestDatabase db(false);
+    TDbParams p = db.params();
+    p.charSet = QStringLiteral("WIN1252");
+    TDbConnection c;
+    try {
+        c.connect(p);
+        QFAIL("attached under WIN1252");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("WIN1252")), qPrintable(e.message()));
+    }
+    QVERIFY(!c.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestDbModule)

@@ -36,11 +36,16 @@ public:
         discarded << id;
         timerRanAtDiscard << Timer.isActive();
     }
+    void SetNoteCompleted(int32_t id, bool completed) override
+    {
+        completions << qMakePair(id, completed);
+    }
     QTimer& timer() override { return Timer; }
 
     QTimer Timer;
     QList<int32_t> opened;
     QList<int32_t> discarded;
+    QList<QPair<int32_t, bool>> completions;
     QList<bool> timerRanAtDiscard;
 };
 
@@ -451,6 +456,16 @@ void TestListWindow::changesOnSelectedRows()
     for (int i = 0; i < NoteCount; ++i)
         QCOMPARE(CompletedOf(Db->module(), Ids[i]),
                  int(Notes[i].completed || i == 0 || i == 2 || i == 7));
+    // the open windows of those notes are told, after the commit
+    using C = QPair<int32_t, bool>;
+    QCOMPARE(Host->completions, (QList<C>{{Ids[0], true}, {Ids[2], true}, {Ids[7], true}}));
+
+    Host->completions.clear();
+    clickRow(1); // 会議, completed
+    W->actGridUnCompleteExecute();
+    QCOMPARE(CompletedOf(Db->module(), Ids[1]), 0);
+    QCOMPARE(Host->completions, (QList<C>{{Ids[1], false}}));
+    QVERIFY(Host->discarded.isEmpty());
 }
 
 void TestListWindow::deleteRefusedChangesNothing()
@@ -484,6 +499,7 @@ void TestListWindow::deleteClosesWindowsWithTimerPaused()
     P->answerNextConfirm(true);
     W->actGridDeleteExecute();
     QCOMPARE(Host->discarded, keys);
+    QVERIFY(Host->completions.isEmpty());
     QCOMPARE(Host->timerRanAtDiscard, (QList<bool>{false, false}));
     QCOMPARE(Host->Timer.isActive(), timerRunning);
     for (const int32_t id : keys) {
@@ -519,7 +535,8 @@ void TestListWindow::failingRowChangesNothing()
     QCOMPARE(P->errors.size(), 1);
     for (int i = 0; i < NoteCount; ++i)
         QCOMPARE(CompletedOf(Db->module(), Ids[i]), int(Notes[i].completed));
-    QVERIFY(Host->discarded.isEmpty()); // windows of notes still there stay
+    QVERIFY(Host->discarded.isEmpty());   // windows of notes still there stay
+    QVERIFY(Host->completions.isEmpty()); // and keep their state
     QVERIFY(Host->Timer.isActive());
     // Not rebuilt: the selection is still there to try again.
     QCOMPARE(selectedRows(), (QList<int>{1, 2, 3}));

@@ -132,13 +132,16 @@ void TestFusen::editModeSave_data()
     QTest::newRow("a first line of 100 characters")
         << x100 << x100.left(80) << x100.mid(80) + Crlf << x100.left(80) << x100.mid(80);
     QTest::newRow("empty body") << QString() << QString() << QString() << QString() << QString();
-    // Saved while editing, the title keeps 80 bytes of UTF-8: 26 kana (78
-    // bytes), the 27th goes whole to the memo. Leaving edit mode counts
-    // characters, so all 30 fit in the title there.
-    const QString kana = QStringLiteral("あ").repeated(30);
+    // Saved while editing, the title keeps 80 bytes of the double-byte form:
+    // 40 kanji, the rest goes to the memo. Leaving edit mode counts
+    // characters, so all 50 fit in the title there.
+    const QString kanji = QStringLiteral("漢").repeated(50);
     QTest::newRow("Japanese first line")
-        << kana + QStringLiteral("\n牛乳") << kana.left(26)
-        << kana.mid(26) + Crlf + QStringLiteral("牛乳") + Crlf << kana << QStringLiteral("牛乳");
+        << kanji + QStringLiteral("\n牛乳") << kanji.left(40)
+        << kanji.mid(40) + Crlf + QStringLiteral("牛乳") + Crlf << kanji << QStringLiteral("牛乳");
+    const QString mixed = QStringLiteral("会議") + QStringLiteral("x").repeated(90);
+    QTest::newRow("kanji and ASCII")
+        << mixed << mixed.left(78) << mixed.mid(78) + Crlf << mixed.left(80) << mixed.mid(80);
 }
 
 void TestFusen::editModeSave()

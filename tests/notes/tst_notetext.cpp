@@ -14,6 +14,11 @@ private Q_SLOTS:
     void editModeSplit_data();
     void editModeSplit();
     void editModeSplitKeepsAnOversizedBody();
+    void fitInsertion_data();
+    void fitInsertion();
+    void viewBodyLimit();
+    void fitSearchResults_data();
+    void fitSearchResults();
     void leaveEditSplit_data();
     void leaveEditSplit();
     void sizeMessage();
@@ -88,17 +93,32 @@ void TestNoteText::editModeSplit_data()
         << rep(QStringLiteral("x"), 100) + QStringLiteral("\nsecond")
         << rep(QStringLiteral("x"), 80)
         << rep(QStringLiteral("x"), 20) + Crlf + QStringLiteral("second") + Crlf;
-    // UTF-8 takes three bytes per kana: 26 fit in 80 bytes (78), the 27th
-    // would straddle byte 80 and goes whole to the memo.
-    QTest::newRow("Japanese first line cut at a character boundary")
-        << rep(QStringLiteral("あ"), 30) + QStringLiteral("\n本文") << rep(QStringLiteral("あ"), 26)
-        << rep(QStringLiteral("あ"), 4) + Crlf + QStringLiteral("本文") + Crlf;
+    // Stored titles count two bytes for a kanji or kana and one for ASCII
+    // and half-width katakana: 40 kanji fill the 80 bytes.
+    QTest::newRow("kanji first line: 40 in the title")
+        << rep(QStringLiteral("漢"), 50) + QStringLiteral("\n本文") << rep(QStringLiteral("漢"), 40)
+        << rep(QStringLiteral("漢"), 10) + Crlf + QStringLiteral("本文") + Crlf;
     QTest::newRow("kana ending exactly at byte 80")
-        << QStringLiteral("ab") + rep(QStringLiteral("あ"), 27)
-        << QStringLiteral("ab") + rep(QStringLiteral("あ"), 26) << QStringLiteral("あ") + Crlf;
-    QTest::newRow("four-byte character straddling byte 80")
-        << rep(QStringLiteral("a"), 78) + QStringLiteral("😀b") << rep(QStringLiteral("a"), 78)
+        << QStringLiteral("ab") + rep(QStringLiteral("あ"), 40)
+        << QStringLiteral("ab") + rep(QStringLiteral("あ"), 39) << QStringLiteral("あ") + Crlf;
+    QTest::newRow("a kanji straddling byte 80 goes whole to the memo")
+        << QStringLiteral("a") + rep(QStringLiteral("あ"), 40)
+        << QStringLiteral("a") + rep(QStringLiteral("あ"), 39) << QStringLiteral("あ") + Crlf;
+    QTest::newRow("half-width katakana take one byte each")
+        << rep(QStringLiteral("ｱ"), 85) << rep(QStringLiteral("ｱ"), 80)
+        << rep(QStringLiteral("ｱ"), 5) + Crlf;
+    QTest::newRow("mixed ASCII and kanji")
+        << rep(QStringLiteral("a漢"), 30) << rep(QStringLiteral("a漢"), 26) + QStringLiteral("a")
+        << QStringLiteral("漢") + rep(QStringLiteral("a漢"), 3) + Crlf;
+    QTest::newRow("full-width letters take two bytes")
+        << rep(QStringLiteral("Ａ"), 41) << rep(QStringLiteral("Ａ"), 40)
+        << QStringLiteral("Ａ") + Crlf;
+    QTest::newRow("a surrogate pair straddling byte 80")
+        << rep(QStringLiteral("a"), 79) + QStringLiteral("😀b") << rep(QStringLiteral("a"), 79)
         << QStringLiteral("😀b") + Crlf;
+    QTest::newRow("a surrogate pair ending at byte 80 stays in the title")
+        << rep(QStringLiteral("a"), 78) + QStringLiteral("😀b")
+        << rep(QStringLiteral("a"), 78) + QStringLiteral("😀") << QStringLiteral("b") + Crlf;
     QTest::newRow("Japanese title that fits")
         << QStringLiteral("買い物\n牛乳\n卵") << QStringLiteral("買い物")
         << QStringLiteral("牛乳") + Crlf + QStringLiteral("卵") + Crlf;
@@ -112,7 +132,10 @@ void TestNoteText::editModeSplit()
     const TTitleMemo tm = SplitEditBody(body);
     QCOMPARE(tm.title, title);
     QCOMPARE(tm.memo, memo);
-    QVERIFY(tm.title.toUtf8().size() <= MaxTitleBytes);
+    int bytes = 0;
+    for (const char32_t ucs : tm.title.toUcs4())
+        bytes += DoubleByteLength(ucs);
+    QVERIFY(bytes <= MaxTitleBytes);
 }
 
 void TestNoteText::editModeSplitKeepsAnOversizedBody()
@@ -122,6 +145,92 @@ void TestNoteText::editModeSplitKeepsAnOversizedBody()
     const TTitleMemo tm = SplitEditBody(QStringLiteral("Title\n") + rest);
     QCOMPARE(tm.title, QStringLiteral("Title"));
     QCOMPARE(tm.memo, rest + Crlf);
+}
+
+void TestNoteText::fitInsertion_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("replaced");
+    QTest::addColumn<int>("keep");
+
+    QTest::newRow("room for all") << QStringLiteral("abc") << 100 << 0 << 3;
+    QTest::newRow("exactly up to the limit")
+        << QStringLiteral("abc") << MaxBodyLength - 3 << 0 << 3;
+    QTest::newRow("cut to what fits") << QStringLiteral("abcdef") << MaxBodyLength - 2 << 0 << 2;
+    QTest::newRow("at the limit nothing") << QStringLiteral("a") << MaxBodyLength << 0 << 0;
+    QTest::newRow("a selection gives way") << QStringLiteral("abc") << MaxBodyLength << 2 << 2;
+    QTest::newRow("a surrogate pair is not split")
+        << QStringLiteral("ab😀c") << MaxBodyLength - 3 << 0 << 2;
+    QTest::newRow("a surrogate pair that fits whole")
+        << QStringLiteral("ab😀c") << MaxBodyLength - 4 << 0 << 4;
+    QTest::newRow("no room for a lone pair") << QStringLiteral("😀") << MaxBodyLength - 1 << 0 << 0;
+    QTest::newRow("a text already over the limit takes nothing")
+        << QStringLiteral("ab") << MaxBodyLength + 5 << 3 << 0;
+    QTest::newRow("over the limit, a larger selection gives way")
+        << QStringLiteral("ab") << MaxBodyLength + 5 << 7 << 2;
+}
+
+void TestNoteText::fitInsertion()
+{
+    QFETCH(QString, insert);
+    QFETCH(int, length);
+    QFETCH(int, replaced);
+    QFETCH(int, keep);
+    QCOMPARE(FitInsertion(insert, length, replaced, MaxBodyLength), keep);
+}
+
+void TestNoteText::viewBodyLimit()
+{
+    // Title, line break and memo together may leave edit mode.
+    QCOMPARE(ViewBodyLimit(QString()), MaxBodyLength - 1);
+    QCOMPARE(ViewBodyLimit(QStringLiteral("買い物")), MaxBodyLength - 4);
+    const QString title = QStringLiteral("x").repeated(80);
+    QCOMPARE(title.size() + 1 + ViewBodyLimit(title), MaxBodyLength);
+}
+
+void TestNoteText::fitSearchResults_data()
+{
+    using Rows = QList<QPair<int32_t, QString>>;
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("skipped");
+
+    const Rows two{{12, QStringLiteral("牛乳")}, {345, QStringLiteral("会議")}};
+    // "fusen:12 \"牛乳\"" is 13 code units, "fusen:345 \"会議\"" 14.
+    QTest::newRow("all fit, each on its own line")
+        << QStringLiteral("memo") << two << 100
+        << QStringLiteral("\nfusen:12 \"牛乳\"\nfusen:345 \"会議\"") << 0;
+    QTest::newRow("a body ending in a break takes the first line directly")
+        << QStringLiteral("memo\n") << two << 100
+        << QStringLiteral("fusen:12 \"牛乳\"\nfusen:345 \"会議\"") << 0;
+    QTest::newRow("the second line would pass the limit")
+        << QStringLiteral("memo") << two << 4 + 14 + 14 << QStringLiteral("\nfusen:12 \"牛乳\"")
+        << 1;
+    QTest::newRow("exactly up to the limit")
+        << QStringLiteral("memo") << two << 4 + 14 + 15
+        << QStringLiteral("\nfusen:12 \"牛乳\"\nfusen:345 \"会議\"") << 0;
+    QTest::newRow("no line is cut, even with room for part of it")
+        << QStringLiteral("memo") << two << 4 + 10 << QString() << 2;
+    QTest::newRow("an empty body") << QString() << Rows{{7, QStringLiteral("a")}} << 100
+                                   << QStringLiteral("fusen:7 \"a\"") << 0;
+}
+
+void TestNoteText::fitSearchResults()
+{
+    using Rows = QList<QPair<int32_t, QString>>;
+    QFETCH(QString, body);
+    QFETCH(Rows, rows);
+    QFETCH(int, limit);
+    QFETCH(QString, text);
+    QFETCH(int, skipped);
+    const TSearchAppend add = FitSearchResults(body, rows, limit);
+    QCOMPARE(add.text, text);
+    QCOMPARE(add.skipped, skipped);
+    QCOMPARE(add.added + add.skipped, rows.size());
+    QVERIFY(body.size() + add.text.size() <= limit);
 }
 
 void TestNoteText::leaveEditSplit_data()

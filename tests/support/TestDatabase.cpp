@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "TestServer.h"
 #include "db/FbServices.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,13 @@ QString TestDatabase::path() const
 TDbParams TestDatabase::params() const
 {
     return FModule->ConnectionParams();
+}
+
+void TestDatabase::serveFrom(const TestServer& server)
+{
+    FModule->Disconnect();
+    server.configure(*FModule, path());
+    FModule->Connect();
 }
 
 void TestDatabase::exec(const QStringList& sql)

@@ -18,6 +18,8 @@
 //
 // The module is connected embedded as SYSDBA. Construction failures throw
 // std::runtime_error with the reason (a missing backup names the build step).
+class TestServer;
+
 class TestDatabase
 {
 public:
@@ -31,6 +33,10 @@ public:
     QString path() const;
     QString folder() const { return FDir.path(); }
     TDbParams params() const;
+
+    // From now on the same database is reached through the test server: the
+    // module attaches again over TCP.
+    void serveFrom(const TestServer& server);
 
     // Runs statements (lines joined) in a unit of work of the module, for
     // setting up test data.
