@@ -18,6 +18,7 @@
 #include "platform/Tray.h"
 #include "types/GroupFilter.h"
 #include "types/Options.h"
+#include "viewer/ImagePlugins.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -141,7 +142,9 @@ bool TMainForm::FormCreateSteps()
 
     LoadIniSettings(FSettings, FDB, TProgramFolder::settingsFile());
 
-    // Image plug-ins arrive with the viewer.
+    TImagePlugins::instance().Search(QDir::current().absoluteFilePath(FSettings.SpiPath),
+                                     TProgramFolder::path(), QDir::currentPath(),
+                                     TProgramFolder::pluginFolder());
     GroupIcons.loadGroupIcons(QDir::currentPath());
 
     // A box of the start-up lets the end of the session through: after each

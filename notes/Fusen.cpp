@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "db/DBModFusen.h"
+#include "notes/Attachments.h"
 #include "notes/BodyEdit.h"
 #include "notes/CopyDlg.h"
 #include "notes/Desktop.h"
@@ -143,6 +144,15 @@ TFusenForm::TFusenForm(TDesktop& owner)
     SetStartTime(platform::now());
     RememberBounds(false);
     BuildPopupMenus();
+    FAttachments =
+        new TFusenAttachments(this, ToolBar, popDelAttach, owner.db(), owner.settings().FrameType);
+    FAttachments->WatchDrops(this);
+    FAttachments->WatchDrops(RichEdit->viewport());
+    connect(FAttachments, &TFusenAttachments::filesDropped, this, &TFusenForm::WMDropFiles);
+    connect(FAttachments, &TFusenAttachments::openRequested, this, &TFusenForm::ToolButtonClick);
+    connect(FAttachments, &TFusenAttachments::detachRequested, this,
+            &TFusenForm::actDelAttachExecute);
+    connect(FAttachments, &TFusenAttachments::changed, this, [this] { LayoutControls(); });
     FDragQuiet.setSingleShot(true);
     connect(&FDragQuiet, &QTimer::timeout, this, &TFusenForm::EndDrag);
 }
@@ -385,6 +395,37 @@ template <typename F> void TFusenForm::runCommand(F&& f)
     }
 }
 
+// --- attachments ------------------------------------------------------------
+
+void TFusenForm::WMDropFiles(const QStringList& paths)
+{
+    runCommand([&] {
+        if (FIDKey == 0 && !SaveNote())
+            return;
+        FAttachments->DropFiles(FIDKey, paths);
+    });
+}
+
+void TFusenForm::AddAttachButton(int32_t key, const QString& fileName)
+{
+    FAttachments->AddAttachButton(key, fileName);
+}
+
+void TFusenForm::ToolButtonClick(int32_t key)
+{
+    runCommand([&] { FAttachments->ToolButtonClick(key); });
+}
+
+void TFusenForm::actDelAttachExecute(int32_t key)
+{
+    runCommand([&] { DeleteAttachment(key); });
+}
+
+void TFusenForm::DeleteAttachment(int32_t key)
+{
+    FAttachments->DeleteAttachment(FIDKey, key);
+}
+
 // --- layout and looks --------------------------------------------------------
 
 int TFusenForm::HeaderMinHeight() const
@@ -419,6 +460,8 @@ void TFusenForm::LayoutControls()
     }
     labelTime->adjustSize();
     labelTime->setGeometry(2, 0, std::max(60, labelTime->sizeHint().width()), ToolBarHeight);
+    if (FAttachments)
+        FAttachments->Arrange(labelTime->geometry().right() + 1);
     if (panelSearch->isVisibleTo(this)) {
         panelSearch->setGeometry(b, bottom - SearchPanelHeight, w, SearchPanelHeight);
         editSearch->setGeometry(0, 0, std::max(0, w - 1), SearchPanelHeight);
@@ -879,7 +922,7 @@ void TFusenForm::LoadFromRow(const TDbQuery& row)
         a->setChecked(a->data().toInt() == FTypeID);
     for (QAction* a : FGroupActions->actions())
         a->setChecked(a->data().toInt() == FGroupID);
-    // Attachments are added here once notes carry them.
+    FAttachments->LoadAttachments(FIDKey);
     RememberBounds(true);
     FModified = false;
     const TTitleMemo texts = SavedTexts();

@@ -27,6 +27,7 @@ class TBodyEdit;
 class QToolButton;
 class TDbQuery;
 class TDesktop;
+class TFusenAttachments;
 class TFusenJournal;
 
 // A failed note command whose text the user is shown as it stands.
@@ -152,6 +153,16 @@ public:
     // Plain-text paste in edit mode.
     void EditPaste1Execute();
 
+    // --- attachments (the work is TFusenAttachments') ----------------------
+
+    // Stores dropped files with the note, saving a never-stored note first.
+    void WMDropFiles(const QStringList& paths);
+    void AddAttachButton(int32_t key, const QString& fileName);
+    void ToolButtonClick(int32_t key);
+    void actDelAttachExecute(int32_t key);
+    void DeleteAttachment(int32_t key);
+    TFusenAttachments& Attachments() const { return *FAttachments; }
+
     // --- links and search ---------------------------------------------------
 
     void HighlightLinks();
@@ -263,6 +274,7 @@ private:
 
     TDesktop& FOwner;
     TFusenJournal* FJournal = nullptr;
+    TFusenAttachments* FAttachments = nullptr;
 
     QWidget* panelHeader = nullptr;
     QToolButton* btnEdit = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "platform/DateTime.h"
+#include "platform/HitZone.h"
 
 #include <QList>
 #include <QPoint>
@@ -13,27 +14,11 @@
 // snapping, bringing a lost window back on screen, the note order and the
 // cascade and tile arrangements. Pure functions over rectangles.
 
-// The zone of a note window under the pointer, in client coordinates.
-enum class THitZone
+// The note window's pointer zones are those of every frameless window of ours.
+inline THitZone NoteHitZone(int x, int y, int clientWidth, int clientHeight)
 {
-    Interior, // moves the window
-    BottomRight,
-    TopRight,
-    BottomLeft,
-    TopLeft,
-    Left,
-    Right,
-    Top, // only 3 pixels deep, so a press just below the edge still moves
-    Bottom,
-};
-THitZone NoteHitZone(int x, int y, int clientWidth, int clientHeight);
-// The edges a sizing zone drags (none for the interior).
-Qt::Edges HitZoneEdges(THitZone zone);
-// The pointer shape over a zone; the interior keeps the control's own.
-Qt::CursorShape HitZoneCursor(THitZone zone, Qt::CursorShape interior);
-// The bounds after dragging the given edges by (dx, dy), holding the
-// opposite edges and keeping at least the minimum size.
-QRect ResizeByEdges(const QRect& start, Qt::Edges edges, int dx, int dy, QSize minimum);
+    return HitZoneAt(x, y, clientWidth, clientHeight);
+}
 
 // A window's position after snapping each of its edges that lies within
 // distance pixels of the same edge of the work area onto it.

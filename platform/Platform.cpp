@@ -107,6 +107,16 @@ public:
     }
 };
 
+class NoFileDialogs : public FileDialogs
+{
+public:
+    QString saveFileName(const QString& proposedName) override
+    {
+        qCWarning(lcPlatform).noquote() << "unanswered save dialog:" << proposedName;
+        return QString();
+    }
+};
+
 Services& current()
 {
     static LogMessages messages;
@@ -116,7 +126,9 @@ Services& current()
     static NoShell shell;
     static NoSound sound;
     static NoPicker picker;
-    static Services s{&messages, &clock, &screens, &clipboard, &shell, &sound, &picker};
+    static NoFileDialogs fileDialogs;
+    static Services s{&messages, &clock,  &screens, &clipboard,
+                      &shell,    &sound,  &picker,  &fileDialogs};
     return s;
 }
 
@@ -145,6 +157,8 @@ Services install(const Services& s)
         c.sound = s.sound;
     if (s.picker)
         c.picker = s.picker;
+    if (s.fileDialogs)
+        c.fileDialogs = s.fileDialogs;
     return before;
 }
 

@@ -82,6 +82,16 @@ public:
     virtual int pick(const QString& caption, const QStringList& lines, int preselected) = 0;
 };
 
+// The modal file dialogs.
+class FileDialogs
+{
+public:
+    virtual ~FileDialogs() = default;
+    // A save dialog proposing proposedName, without a file type filter; it
+    // asks before overwriting. Returns the chosen path, or "" when cancelled.
+    virtual QString saveFileName(const QString& proposedName) = 0;
+};
+
 struct Services
 {
     Messages* messages = nullptr;
@@ -91,12 +101,13 @@ struct Services
     Shell* shell = nullptr;
     Sound* sound = nullptr;
     Picker* picker = nullptr;
+    FileDialogs* fileDialogs = nullptr;
 };
 
 // The services in force. Before anything is installed these are headless
 // defaults: messages go to the log, the clock is the system clock, the screen
 // is 1280 x 1024, the clipboard is a private buffer, nothing opens or beeps,
-// and a pick is cancelled.
+// and a pick or a file dialog is cancelled.
 Services& services();
 // Replaces the services in force; fields left null keep the current ones.
 // Returns what was in force before, to put back later.
@@ -129,6 +140,10 @@ inline Sound& sound()
 inline Picker& picker()
 {
     return *services().picker;
+}
+inline FileDialogs& fileDialogs()
+{
+    return *services().fileDialogs;
 }
 inline TDateTime now()
 {

@@ -51,6 +51,22 @@ QString TProgramFolder::file(const QString& name)
     return path() + u'/' + name;
 }
 
+QString TProgramFolder::pluginFolder()
+{
+    // An installed program lives in <prefix>/bin; its plug-ins in
+    // <prefix>/lib/kwil/spi (or the multiarch library folder).
+    const QDir bin(path());
+    if (bin.dirName() != QLatin1String("bin"))
+        return QString();
+    const QDir prefix(bin.absoluteFilePath(QStringLiteral("..")));
+    for (const QString& lib : {QStringLiteral(KWIL_INSTALL_LIBDIR), QStringLiteral("lib")}) {
+        const QString folder = QDir::cleanPath(prefix.absoluteFilePath(lib + QStringLiteral("/kwil/spi")));
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QString();
+}
+
 QString TProgramFolder::settingsFile()
 {
     return file(QStringLiteral("Kwil.ini"));

@@ -14,6 +14,9 @@ public:
     static QString programFile();
     // A file in the folder.
     static QString file(const QString& name);
+    // The image plug-in folder of an installed program (lib/kwil/spi beside
+    // its bin folder), or "" when the program is not installed.
+    static QString pluginFolder();
     // The settings file, "Kwil.ini" in the folder.
     static QString settingsFile();
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -87,6 +88,12 @@ int QtPicker::pick(const QString& caption, const QStringList& lines, int presele
     return dlg.execPick();
 }
 
+QString QtFileDialogs::saveFileName(const QString& proposedName)
+{
+    // Overwrite prompt and an existing folder are the dialog's defaults.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), proposedName);
+}
+
 void installDesktopServices()
 {
     static QtMessages messages;
@@ -95,6 +102,7 @@ void installDesktopServices()
     static QtShell shell;
     static QtSound sound;
     static QtPicker picker;
+    static QtFileDialogs fileDialogs;
     Services s;
     s.messages = &messages;
     s.screens = &screens;
@@ -102,6 +110,7 @@ void installDesktopServices()
     s.shell = &shell;
     s.sound = &sound;
     s.picker = &picker;
+    s.fileDialogs = &fileDialogs;
     install(s);
 }
 

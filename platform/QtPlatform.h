@@ -46,6 +46,13 @@ public:
     int pick(const QString& caption, const QStringList& lines, int preselected) override;
 };
 
+// The desktop's save dialog over the active window.
+class QtFileDialogs : public FileDialogs
+{
+public:
+    QString saveFileName(const QString& proposedName) override;
+};
+
 // Installs the implementations above; call once the application object exists.
 void installDesktopServices();
 

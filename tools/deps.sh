@@ -9,6 +9,7 @@ KWIL_PACKAGES=(
   fonts-noto-cjk
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server iproute2
   zlib1g-dev libgcrypt20-dev libcurl4-openssl-dev libxml2-dev libjpeg62-turbo-dev
+  libpng-dev libgif-dev libwebp-dev
   libbenchmark-dev
   xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip
   python3 openssl poppler-utils

@@ -100,10 +100,29 @@ public:
     TestPlatform* P;
 };
 
+class TestFileDialogs : public platform::FileDialogs
+{
+public:
+    explicit TestFileDialogs(TestPlatform* p) : P(p) {}
+    QString saveFileName(const QString& proposedName) override
+    {
+        P->saveDialogs << proposedName;
+        P->log << QStringLiteral("save: ") + proposedName;
+        if (P->FSaveAnswers.isEmpty()) {
+            QTest::qFail(qPrintable(QStringLiteral("unexpected save dialog: ") + proposedName),
+                         __FILE__, __LINE__);
+            return QString();
+        }
+        return P->FSaveAnswers.dequeue();
+    }
+    TestPlatform* P;
+};
+
 struct TestPlatform::Impl
 {
     explicit Impl(TestPlatform* p)
-        : messages(p), clock(p), screens(p), clipboard(p), shell(p), sound(p), picker(p)
+        : messages(p), clock(p), screens(p), clipboard(p), shell(p), sound(p), picker(p),
+          fileDialogs(p)
     {}
     TestMessages messages;
     TestClock clock;
@@ -112,6 +131,7 @@ struct TestPlatform::Impl
     TestShell shell;
     TestSound sound;
     TestPicker picker;
+    TestFileDialogs fileDialogs;
 };
 
 TestPlatform::TestPlatform() : d(new Impl(this))
@@ -125,6 +145,7 @@ TestPlatform::TestPlatform() : d(new Impl(this))
     s.shell = &d->shell;
     s.sound = &d->sound;
     s.picker = &d->picker;
+    s.fileDialogs = &d->fileDialogs;
     FPrevious = platform::install(s);
 }
 
@@ -142,5 +163,6 @@ void TestPlatform::clear()
     log.clear();
     opened.clear();
     picks.clear();
+    saveDialogs.clear();
     beeps = 0;
 }

@@ -53,6 +53,11 @@ public:
     void answerNextPick(int index) { FPickAnswers.enqueue(index); }
     int pendingPicks() const { return FPickAnswers.size(); }
 
+    // Save dialogs shown (their proposed names); each takes the next queued
+    // path ("" cancels). One asked without a queued answer fails the test.
+    QStringList saveDialogs;
+    void answerNextSave(const QString& path) { FSaveAnswers.enqueue(path); }
+    int pendingSaves() const { return FSaveAnswers.size(); }
     QString clipboardText;
     QStringList opened; // addresses given to the shell
     int beeps = 0;
@@ -65,10 +70,12 @@ private:
     friend class TestShell;
     friend class TestSound;
     friend class TestPicker;
+    friend class TestFileDialogs;
     struct Impl;
     Impl* d;
     QQueue<bool> FAnswers;
     QQueue<int> FPickAnswers;
+    QQueue<QString> FSaveAnswers;
     TDateTime FNow;
     QList<QRect> FAreas;
     platform::Services FPrevious;
