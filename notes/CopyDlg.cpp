@@ -55,12 +55,7 @@ TCopyDialog::TCopyDialog(QWidget* parent) : TDateDialog(parent)
     checkDivide = new QCheckBox(QStringLiteral("本文を空行で分割する"), this);
     checkDivide->setObjectName(QStringLiteral("checkDivide"));
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeButtons();
 
     auto* panels = new QHBoxLayout;
     panels->addWidget(panelStart);

@@ -2,6 +2,8 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -87,6 +89,17 @@ TDateDialog::TDateDialog(QWidget* parent) : QDialog(parent)
 
     connect(cboxEnd, &QCheckBox::clicked, this, &TDateDialog::SetEndEnabled);
     SetEndEnabled(false);
+}
+
+QDialogButtonBox* TDateDialog::MakeButtons()
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    return buttons;
 }
 
 void TDateDialog::SetEndEnabled(bool on)

@@ -7,6 +7,7 @@
 
 class QCalendarWidget;
 class QCheckBox;
+class QDialogButtonBox;
 class QLabel;
 class QSpinBox;
 
@@ -51,6 +52,9 @@ public:
     TDTFrame* dateEnd = nullptr;
 
 protected:
+    // OK and Cancel as both date dialogs show them, wired to accept/reject.
+    QDialogButtonBox* MakeButtons();
+
     QWidget* panelStart = nullptr;
     QWidget* panelEnd = nullptr;
 };
