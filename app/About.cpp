@@ -42,18 +42,17 @@ TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent)
 QStringList TAboutDlg::InfoLines()
 {
     const QString url = QString::fromUtf8(kwil_version::SupportUrl).toHtmlEscaped();
-    return {QStringLiteral("<P align=\"center\">"),
-            QStringLiteral("<B>") + QString::fromUtf8(kwil_version::ProductName).toHtmlEscaped() +
-                QStringLiteral("</B><BR><BR>"),
-            QString::fromUtf8(kwil_version::FileDescription).toHtmlEscaped() +
-                QStringLiteral("<BR>"),
-            QStringLiteral("Version: ") + QString::fromUtf8(kwil_version::FileVersion) +
-                QStringLiteral("<BR>"),
-            QString::fromUtf8(kwil_version::Comments).toHtmlEscaped() + QStringLiteral("<BR>"),
-            QStringLiteral("サポートページ: <A href=\"%1\">%1</A><BR>").arg(url),
-            QString::fromUtf8(kwil_version::LegalCopyright).toHtmlEscaped() +
-                QStringLiteral("<BR>"),
-            QStringLiteral("</P>")};
+    return {
+        QStringLiteral("<P align=\"center\">"),
+        QStringLiteral("<B>") + QString::fromUtf8(kwil_version::ProductName).toHtmlEscaped() +
+            QStringLiteral("</B><BR><BR>"),
+        QString::fromUtf8(kwil_version::FileDescription).toHtmlEscaped() + QStringLiteral("<BR>"),
+        QStringLiteral("Version: ") + QString::fromUtf8(kwil_version::FileVersion) +
+            QStringLiteral("<BR>"),
+        QString::fromUtf8(kwil_version::Comments).toHtmlEscaped() + QStringLiteral("<BR>"),
+        QStringLiteral("サポートページ: <A href=\"%1\">%1</A><BR>").arg(url),
+        QString::fromUtf8(kwil_version::LegalCopyright).toHtmlEscaped() + QStringLiteral("<BR>"),
+        QStringLiteral("</P>")};
 }
 
 void TAboutDlg::FormCreate()

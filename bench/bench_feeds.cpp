@@ -31,12 +31,16 @@ int envInt(const char* name, int fallback)
 
 QByteArray feed(const QString& prefix, int items, const QDateTime& newest)
 {
-    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>b</title>\n";
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss "
+                     "version=\"2.0\"><channel><title>b</title>\n";
     for (int i = 0; i < items; ++i) {
-        const QString date = newest.addSecs(-i).toUTC().toString(QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
-        doc += QStringLiteral("<item><title>%1 記事 %2 の見出し</title><link>http://bench.example/%1/%2</link>"
-                              "<description>&lt;p&gt;本文 %2: 会議の予定と REPORT の締め切り&lt;/p&gt;</description>"
-                              "<category>news</category><pubDate>%3</pubDate></item>\n")
+        const QString date =
+            newest.addSecs(-i).toUTC().toString(QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+        doc += QStringLiteral(
+                   "<item><title>%1 記事 %2 の見出し</title><link>http://bench.example/%1/%2</link>"
+                   "<description>&lt;p&gt;本文 %2: 会議の予定と REPORT "
+                   "の締め切り&lt;/p&gt;</description>"
+                   "<category>news</category><pubDate>%3</pubDate></item>\n")
                    .arg(prefix)
                    .arg(i)
                    .arg(date)
@@ -65,7 +69,8 @@ double runOnce(TRssRunSettings s, int* imported)
     const double secs = t.nsecsElapsed() / 1e9;
     getrusage(RUSAGE_SELF, &after);
     auto cpu = [](const rusage& r) {
-        return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec + r.ru_stime.tv_usec / 1e6;
+        return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec +
+               r.ru_stime.tv_usec / 1e6;
     };
     std::printf("  (cpu %.3f s, wall %.3f s)\n", cpu(after) - cpu(before), secs);
     if (!run.Committed())
@@ -101,7 +106,8 @@ int main(int argc, char** argv)
     const QByteArray big = feed(QStringLiteral("big"), items, now.addSecs(-60));
     write(served.filePath(QStringLiteral("big.xml")), big);
     for (int i = 0; i < feeds; ++i)
-        write(served.filePath(QStringLiteral("f%1.xml").arg(i)), feed(QStringLiteral("f%1").arg(i), 20, now.addSecs(-120)));
+        write(served.filePath(QStringLiteral("f%1.xml").arg(i)),
+              feed(QStringLiteral("f%1").arg(i), 20, now.addSecs(-120)));
 
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
@@ -109,13 +115,17 @@ int main(int argc, char** argv)
                                              "--directory", served.path()});
     if (!server.waitForReadyRead(10000))
         qFatal("no HTTP server");
-    const int port = QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromUtf8(server.readAll())).captured(1).toInt();
+    const int port = QRegularExpression(QStringLiteral("port (\\d+)"))
+                         .match(QString::fromUtf8(server.readAll()))
+                         .captured(1)
+                         .toInt();
 
     // Parsing alone, for the record.
     QElapsedTimer t;
     t.start();
     const TFeedDocument doc = ParseFeed(big, TDateTime::fromQDateTime(now));
-    std::printf("parse %d items (%.1f MB): %.3f s\n", int(doc.items.size()), big.size() / 1e6, t.nsecsElapsed() / 1e9);
+    std::printf("parse %d items (%.1f MB): %.3f s\n", int(doc.items.size()), big.size() / 1e6,
+                t.nsecsElapsed() / 1e9);
 
     auto exec = [&](const QString& sql) {
         m.BeginWork();
@@ -123,7 +133,8 @@ int main(int argc, char** argv)
         q.execute();
         m.CommitWork();
     };
-    exec(QStringLiteral("insert into RSSCONFIG (USERID, TITLE, FEEDURI, DATESPAN, FUSENTYPE, FUSENGROUP, ENABLED) "
+    exec(QStringLiteral("insert into RSSCONFIG (USERID, TITLE, FEEDURI, DATESPAN, FUSENTYPE, "
+                        "FUSENGROUP, ENABLED) "
                         "values ('DefaultUser', 'big', 'http://127.0.0.1:%1/big.xml', 7, 5, 0, 1)")
              .arg(port));
     TRssRunSettings s;
@@ -138,7 +149,8 @@ int main(int argc, char** argv)
     std::printf("fetch + parse + filters, nothing passes: %.3f s\n", fetchParse);
     exec(QStringLiteral("update RSSCONFIG set TITLEFILTER = null"));
     const double bigSecs = runOnce(s, &imported);
-    std::printf("one run, %d items imported: %.3f s = %.0f items/s (fetch + parse + look-up + insert + commit)\n",
+    std::printf("one run, %d items imported: %.3f s = %.0f items/s (fetch + parse + look-up + "
+                "insert + commit)\n",
                 imported, bigSecs, imported / bigSecs);
 
     // Every item known: fetch + parse + 10,000 key look-ups.
@@ -148,14 +160,17 @@ int main(int argc, char** argv)
 
     exec(QStringLiteral("update RSSCONFIG set ENABLED = 0"));
     for (int i = 0; i < feeds; ++i)
-        exec(QStringLiteral("insert into RSSCONFIG (USERID, TITLE, FEEDURI, DATESPAN, FUSENTYPE, FUSENGROUP, ENABLED) "
-                            "values ('DefaultUser', 'f', 'http://127.0.0.1:%1/f%2.xml', 7, 5, 0, 1)")
-                 .arg(port)
-                 .arg(i));
+        exec(
+            QStringLiteral("insert into RSSCONFIG (USERID, TITLE, FEEDURI, DATESPAN, FUSENTYPE, "
+                           "FUSENGROUP, ENABLED) "
+                           "values ('DefaultUser', 'f', 'http://127.0.0.1:%1/f%2.xml', 7, 5, 0, 1)")
+                .arg(port)
+                .arg(i));
     const double first = runOnce(s, &imported);
     std::printf("%d subscriptions, first run imports %d items: %.3f s\n", feeds, imported, first);
     const double unchanged = runOnce(s, &imported);
-    std::printf("%d subscriptions, feeds unchanged (%d imported): %.3f s\n", feeds, imported, unchanged);
+    std::printf("%d subscriptions, feeds unchanged (%d imported): %.3f s\n", feeds, imported,
+                unchanged);
 
     server.kill();
     server.waitForFinished();

@@ -128,14 +128,14 @@ void TDbConnection::attach(const TDbParams& params, bool create, int pageSize)
 {
     dropAttachment();
     TFbClient& c = loadClient(params.clientLibrary);
-    const QString charSet =
-        params.charSet.trimmed().isEmpty() ? QStringLiteral("UNICODE_FSS") : params.charSet.trimmed();
+    const QString charSet = params.charSet.trimmed().isEmpty() ? QStringLiteral("UNICODE_FSS")
+                                                               : params.charSet.trimmed();
     if (!IsSafeCharSet(charSet))
-        raise(EDatabaseError::fromCodes(
-            0, 0,
-            QStringLiteral("文字コード「%1」では日本語を保存できません。"
-                           "UNICODE_FSSを指定してください。")
-                .arg(charSet)));
+        raise(
+            EDatabaseError::fromCodes(0, 0,
+                                      QStringLiteral("文字コード「%1」では日本語を保存できません。"
+                                                     "UNICODE_FSSを指定してください。")
+                                          .arg(charSet)));
     FParams = params;
     TFbStatus& st = *FStatus;
     IXpbBuilder* dpb = c.util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);

@@ -31,7 +31,8 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
-        const TFeedDocument doc = ParseFeed(f.readAll(), TDateTime::fromQDateTime(QDateTime::currentDateTime()));
+        const TFeedDocument doc =
+            ParseFeed(f.readAll(), TDateTime::fromQDateTime(QDateTime::currentDateTime()));
         if (!doc.ok) {
             line[QStringLiteral("error")] = doc.error;
             std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
@@ -45,9 +46,9 @@ int main(int argc, char** argv)
             o[QStringLiteral("description")] = item.description;
             o[QStringLiteral("guid")] = item.guid;
             o[QStringLiteral("categories")] = QJsonArray::fromStringList(item.categories);
-            o[QStringLiteral("date")] = item.hasDate
-                                            ? QJsonValue(item.date.format(QStringLiteral("yyyy-mm-dd hh:nn:ss")))
-                                            : QJsonValue(QJsonValue::Null);
+            o[QStringLiteral("date")] =
+                item.hasDate ? QJsonValue(item.date.format(QStringLiteral("yyyy-mm-dd hh:nn:ss")))
+                             : QJsonValue(QJsonValue::Null);
             o[QStringLiteral("key")] = ItemKey(item);
             std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
         }

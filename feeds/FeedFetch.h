@@ -8,7 +8,7 @@
 // One HTTP GET of a feed document into memory, through libcurl.
 struct TFetchRequest
 {
-    QString url;      // as stored in FEEDURI
+    QString url; // as stored in FEEDURI
     bool basicAuth = false;
     QString userName; // used when basicAuth; credentials in the URL win otherwise
     QString password;
@@ -28,7 +28,8 @@ struct TFetchResult
 // The address actually requested: scheme, host, the port the URL names, path
 // and query; user-info and fragment left out. Empty when the text has no
 // scheme or host. user/password receive the URL's own credentials.
-QString ComposeFeedAddress(const QString& uri, QString* user = nullptr, QString* password = nullptr);
+QString ComposeFeedAddress(const QString& uri, QString* user = nullptr,
+                           QString* password = nullptr);
 
 // Fetches the document. Returns at once (with an error) when *stop becomes
 // true, so a slow or endless server never holds up the program's end.

@@ -94,8 +94,8 @@ QString StripTags(const QString& text)
             continue;
         }
         qsizetype j = i + 1;
-        while (j < n && text[j] != QLatin1Char('>') && text[j] != QLatin1Char('\r')
-               && text[j] != QLatin1Char('\n') && text[j] != QLatin1Char('<'))
+        while (j < n && text[j] != QLatin1Char('>') && text[j] != QLatin1Char('\r') &&
+               text[j] != QLatin1Char('\n') && text[j] != QLatin1Char('<'))
             ++j;
         if (j < n && text[j] == QLatin1Char('>'))
             i = j + 1;

@@ -20,7 +20,8 @@ xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr)
     return nullptr;
 }
 
-void silentErrors(void*, const char*, ...) {}
+void silentErrors(void*, const char*, ...)
+{}
 
 void initLibxml()
 {
@@ -107,9 +108,9 @@ QString atomText(xmlDoc* doc, const xmlNode* n)
                 return innerMarkup(doc, c).trimmed();
         return innerMarkup(doc, n).trimmed();
     }
-    const bool textual = type.isEmpty() || type == QLatin1String("text")
-                         || type == QLatin1String("html") || type.startsWith(QLatin1String("text/"))
-                         || type.contains(QLatin1String("xml"));
+    const bool textual = type.isEmpty() || type == QLatin1String("text") ||
+                         type == QLatin1String("html") || type.startsWith(QLatin1String("text/")) ||
+                         type.contains(QLatin1String("xml"));
     if (mode == QLatin1String("base64") || (!textual && !hasElementChild(n))) {
         xmlChar* v = xmlNodeGetContent(n);
         const QByteArray raw = QByteArray(v ? reinterpret_cast<const char*>(v) : "");
@@ -159,9 +160,9 @@ void setDate(TFeedItem& item, const QString& s)
 // A same-named element of an extension module is not the item's field.
 bool isRssCore(const QString& ns)
 {
-    return ns.isEmpty() || ns.contains(QLatin1String("purl.org/rss/1.0"))
-           || ns.contains(QLatin1String("netscape.com/rdf/simple/0.9"))
-           || ns.contains(QLatin1String("backend.userland.com/rss"));
+    return ns.isEmpty() || ns.contains(QLatin1String("purl.org/rss/1.0")) ||
+           ns.contains(QLatin1String("netscape.com/rdf/simple/0.9")) ||
+           ns.contains(QLatin1String("backend.userland.com/rss"));
 }
 
 TFeedItem rssItem(xmlDoc* doc, const xmlNode* item)
@@ -180,10 +181,10 @@ TFeedItem rssItem(xmlDoc* doc, const xmlNode* item)
             dcTitle = text(c);
         } else if (dc && name == QLatin1String("description") && dcDescription.isEmpty()) {
             dcDescription = text(c);
-        } else if (dc
-                   && (name == QLatin1String("modified") || name == QLatin1String("issued")
-                       || name == QLatin1String("created"))
-                   && termsDate.isEmpty()) {
+        } else if (dc &&
+                   (name == QLatin1String("modified") || name == QLatin1String("issued") ||
+                    name == QLatin1String("created")) &&
+                   termsDate.isEmpty()) {
             termsDate = text(c);
         } else if (name == QLatin1String("title") && core && !haveTitle) {
             r.title = text(c);
@@ -214,7 +215,7 @@ TFeedItem rssItem(xmlDoc* doc, const xmlNode* item)
     if (!haveTitle)
         r.title = dcTitle;
     if (!haveDesc)
-        r.description = !content.isEmpty() ? content
+        r.description = !content.isEmpty()     ? content
                         : !xhtmlBody.isEmpty() ? xhtmlBody
                                                : dcDescription;
     if (!haveGuid) // RSS 1.0 names each item by its rdf:about
@@ -264,12 +265,12 @@ TFeedItem atomEntry(xmlDoc* doc, const xmlNode* entry)
             const QString t = text(c).trimmed();
             if (!t.isEmpty())
                 r.categories << t;
-        } else if ((name == QLatin1String("published") || name == QLatin1String("issued"))
-                   && published.isEmpty()) {
+        } else if ((name == QLatin1String("published") || name == QLatin1String("issued")) &&
+                   published.isEmpty()) {
             published = text(c);
-        } else if ((name == QLatin1String("updated") || name == QLatin1String("modified")
-                    || (dc && name == QLatin1String("date")))
-                   && updated.isEmpty()) {
+        } else if ((name == QLatin1String("updated") || name == QLatin1String("modified") ||
+                    (dc && name == QLatin1String("date"))) &&
+                   updated.isEmpty()) {
             updated = text(c);
         } else if (name == QLatin1String("created") && created.isEmpty()) {
             created = text(c);
@@ -308,11 +309,10 @@ TFeedDocument ParseFeed(const QByteArray& data, TDateTime parseTime)
     // NOENT substitutes entities while parsing, under libxml2's amplification
     // limits (a billion-laughs document fails fast); the loader above refuses
     // whatever is external. RECOVER keeps the items of slightly broken feeds.
-    const int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_RECOVER
-                        | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA
-                        | XML_PARSE_NOBLANKS;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.constData(), int(data.size()), nullptr,
-                                      nullptr, options);
+    const int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR |
+                        XML_PARSE_NOWARNING | XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS;
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(ctxt, data.constData(), int(data.size()), nullptr, nullptr, options);
     const xmlError* err = xmlCtxtGetLastError(ctxt);
     // An entity loop or an amplification attack: refuse the whole document
     // rather than keep what recovery made of it.
@@ -327,8 +327,8 @@ TFeedDocument ParseFeed(const QByteArray& data, TDateTime parseTime)
         return result;
     }
     const QString rootName = localName(root);
-    if (rootName == QLatin1String("rss") || rootName == QLatin1String("RDF")
-        || rootName == QLatin1String("channel")) {
+    if (rootName == QLatin1String("rss") || rootName == QLatin1String("RDF") ||
+        rootName == QLatin1String("channel")) {
         if (rootName == QLatin1String("channel"))
             collectRss(doc, root, result.items, 1);
         else
@@ -370,8 +370,8 @@ bool zoneOffset(const QString& z, int& minutes)
     {
         const char* name;
         int hours;
-    } named[] = {{"GMT", 0},  {"UT", 0},   {"UTC", 0},  {"Z", 0},    {"EST", -5},
-                 {"EDT", -4}, {"CST", -6}, {"CDT", -5}, {"MST", -7}, {"MDT", -6},
+    } named[] = {{"GMT", 0},  {"UT", 0},   {"UTC", 0},  {"Z", 0},      {"EST", -5},
+                 {"EDT", -4}, {"CST", -6}, {"CDT", -5}, {"MST", -7},   {"MDT", -6},
                  {"PST", -8}, {"PDT", -7}, {"JST", 9},  {"ETC/GMT", 0}};
     if (z.isEmpty()) {
         minutes = 0;
@@ -412,10 +412,10 @@ bool toLocal(int y, int mo, int d, int h, int mi, int s, int msec, int offsetMin
 
 bool parseRfc822(const QString& text, TDateTime& result)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(?:[A-Za-z]+,?\\s*)?(\\d{1,2})\\s+([A-Za-z]+)\\.?\\s+(\\d{2,4})"
-                       "(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*([A-Za-z/]+|[+-]\\d{2}:?\\d{2})?"
-                       "\\s*$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^(?:[A-Za-z]+,?\\s*)?(\\d{1,2})\\s+([A-Za-z]+)\\.?\\s+(\\d{2,4})"
+        "(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*([A-Za-z/]+|[+-]\\d{2}:?\\d{2})?"
+        "\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return false;
@@ -430,8 +430,8 @@ bool parseRfc822(const QString& text, TDateTime& result)
     int offset = 0;
     if (!zoneOffset(m.captured(7), offset))
         return false;
-    return toLocal(year, month, m.captured(1).toInt(), m.captured(4).toInt(),
-                   m.captured(5).toInt(), m.captured(6).toInt(), 0, offset, result);
+    return toLocal(year, month, m.captured(1).toInt(), m.captured(4).toInt(), m.captured(5).toInt(),
+                   m.captured(6).toInt(), 0, offset, result);
 }
 
 bool parseW3c(const QString& text, TDateTime& result)
@@ -447,9 +447,11 @@ bool parseW3c(const QString& text, TDateTime& result)
         return false;
     const int month = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
     const int day = m.captured(3).isEmpty() ? 1 : m.captured(3).toInt();
-    const int msec = m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
-    return toLocal(m.captured(1).toInt(), month, day, m.captured(4).toInt(),
-                   m.captured(5).toInt(), m.captured(6).toInt(), msec, offset, result);
+    const int msec = m.captured(7).isEmpty()
+                         ? 0
+                         : m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    return toLocal(m.captured(1).toInt(), month, day, m.captured(4).toInt(), m.captured(5).toInt(),
+                   m.captured(6).toInt(), msec, offset, result);
 }
 
 } // namespace

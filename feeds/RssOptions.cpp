@@ -76,15 +76,15 @@ TRssOptionDlg::TRssOptionDlg(const QList<TRssChoice>& types, const QList<TRssCho
     editUri = makeEdit(this, "editUri", QStringLiteral("RSS/AtomフィードのURLを指定してください"));
     editPort = makeEdit(this, "editPort",
                         QStringLiteral("ポート番号を指定してください。通常は 80 を指定します。"));
-    editTitleFilter = makeEdit(
-        this, "editTitleFilter",
-        QStringLiteral("タイトルにこの文字列が含まれるフィードのみを取得します。カンマで区切って複数の単語を指定できます。"));
-    editContFilter = makeEdit(
-        this, "editContFilter",
-        QStringLiteral("本文にこの文字列が含まれるフィードのみを取得します。カンマで区切って複数の単語を指定できます。"));
-    editCatFilter = makeEdit(
-        this, "editCatFilter",
-        QStringLiteral("ここで指定したカテゴリのフィードのみを取得します。カンマで区切って複数の単語を指定できます。"));
+    editTitleFilter = makeEdit(this, "editTitleFilter",
+                               QStringLiteral("タイトルにこの文字列が含まれるフィードのみを取得しま"
+                                              "す。カンマで区切って複数の単語を指定できます。"));
+    editContFilter = makeEdit(this, "editContFilter",
+                              QStringLiteral("本文にこの文字列が含まれるフィードのみを取得します。"
+                                             "カンマで区切って複数の単語を指定できます。"));
+    editCatFilter = makeEdit(this, "editCatFilter",
+                             QStringLiteral("ここで指定したカテゴリのフィードのみを取得します。カン"
+                                            "マで区切って複数の単語を指定できます。"));
     form->addRow(QStringLiteral("タイトル"), editTitle);
     form->addRow(QStringLiteral("フィードアドレス"), editUri);
     form->addRow(QStringLiteral("Port番号"), editPort);
@@ -117,7 +117,8 @@ TRssOptionDlg::TRssOptionDlg(const QList<TRssChoice>& types, const QList<TRssCho
 
     checkEnabled = new QCheckBox(QStringLiteral("有効"), this);
     checkEnabled->setObjectName(QStringLiteral("checkEnabled"));
-    checkEnabled->setToolTip(QStringLiteral("このチェックを外すとフィードの取り込みは行われません"));
+    checkEnabled->setToolTip(
+        QStringLiteral("このチェックを外すとフィードの取り込みは行われません"));
     checkEnabled->setChecked(true);
     checkBasic = new QCheckBox(QStringLiteral("BASIC認証"), this);
     checkBasic->setObjectName(QStringLiteral("checkBasic"));
@@ -244,9 +245,8 @@ TRssPage::TRssPage(TdbmBase& db, QString userID, ChoiceSource types, ChoiceSourc
 
     gridRss = new QTableWidget(0, 4, this);
     gridRss->setObjectName(QStringLiteral("gridRss"));
-    gridRss->setHorizontalHeaderLabels(
-        {QStringLiteral("有効"), QStringLiteral("TITLE"), QStringLiteral("付箋タイプ"),
-         QStringLiteral("グループ")});
+    gridRss->setHorizontalHeaderLabels({QStringLiteral("有効"), QStringLiteral("TITLE"),
+                                        QStringLiteral("付箋タイプ"), QStringLiteral("グループ")});
     gridRss->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     gridRss->verticalHeader()->setVisible(false);
     gridRss->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -329,8 +329,8 @@ void TRssPage::fillGrid(int current)
         gridRss->setItem(i, 3, new QTableWidgetItem(r.GROUPNAME));
         // Why a feed brings nothing: its last fetch or parse error.
         const QString error = TRssThread::LastFeedError(r.USERID, r.SEQNUM);
-        const QString hint = error.isEmpty() ? r.FEEDURI
-                                             : r.FEEDURI + QStringLiteral("\n取り込みエラー: ") + error;
+        const QString hint =
+            error.isEmpty() ? r.FEEDURI : r.FEEDURI + QStringLiteral("\n取り込みエラー: ") + error;
         for (int c = 0; c < 4; ++c)
             gridRss->item(i, c)->setToolTip(hint);
     }
@@ -348,29 +348,66 @@ bool TRssPage::store(const TRssRow& r, bool isNew, const TRssRow* old)
     return inUnitOfWork(FDB, [&] {
         TDbQuery q(FDB.UpdateTransaction());
         if (isNew) {
-            q.setSQL(QStringList{"INSERT INTO RSSCONFIG(", "    USERID,", "    SEQNUM,",
-                                 "    FEEDURI,", "    TITLE,", "    DATESPAN,", "    TITLEFILTER,",
-                                 "    CONTFILTER,", "    CATFILTER,", "    FUSENTYPE,",
-                                 "    FUSENGROUP,", "    ENABLED,", "    BASICAUTH,",
-                                 "    USERNAME,", "    PASSWD,", "    PORT,", "    \"INTERVAL\"",
-                                 ")", "VALUES(", "    :USERID,", "    :SEQNUM,", "    :FEEDURI,",
-                                 "    :TITLE,", "    :DATESPAN,", "    :TITLEFILTER,",
-                                 "    :CONTFILTER,", "    :CATFILTER,", "    :FUSENTYPE,",
-                                 "    :FUSENGROUP,", "    :ENABLED,", "    :BASICAUTH,",
-                                 "    :USERNAME,", "    :PASSWD,", "    :PORT,", "    :INTERVAL",
+            q.setSQL(QStringList{"INSERT INTO RSSCONFIG(",
+                                 "    USERID,",
+                                 "    SEQNUM,",
+                                 "    FEEDURI,",
+                                 "    TITLE,",
+                                 "    DATESPAN,",
+                                 "    TITLEFILTER,",
+                                 "    CONTFILTER,",
+                                 "    CATFILTER,",
+                                 "    FUSENTYPE,",
+                                 "    FUSENGROUP,",
+                                 "    ENABLED,",
+                                 "    BASICAUTH,",
+                                 "    USERNAME,",
+                                 "    PASSWD,",
+                                 "    PORT,",
+                                 "    \"INTERVAL\"",
+                                 ")",
+                                 "VALUES(",
+                                 "    :USERID,",
+                                 "    :SEQNUM,",
+                                 "    :FEEDURI,",
+                                 "    :TITLE,",
+                                 "    :DATESPAN,",
+                                 "    :TITLEFILTER,",
+                                 "    :CONTFILTER,",
+                                 "    :CATFILTER,",
+                                 "    :FUSENTYPE,",
+                                 "    :FUSENGROUP,",
+                                 "    :ENABLED,",
+                                 "    :BASICAUTH,",
+                                 "    :USERNAME,",
+                                 "    :PASSWD,",
+                                 "    :PORT,",
+                                 "    :INTERVAL",
                                  ")"});
             q.setNull("SEQNUM"); // assigned by the database
         } else {
-            q.setSQL(QStringList{"UPDATE RSSCONFIG", "SET ", "    USERID = :USERID,",
-                                 "    SEQNUM = :SEQNUM,", "    FEEDURI = :FEEDURI, ",
-                                 "    TITLE = :TITLE,", "    DATESPAN = :DATESPAN,",
-                                 "    TITLEFILTER = :TITLEFILTER,", "    CONTFILTER = :CONTFILTER,",
-                                 "    CATFILTER = :CATFILTER,", "    FUSENTYPE = :FUSENTYPE,",
-                                 "    FUSENGROUP = :FUSENGROUP,", "    ENABLED = :ENABLED,",
-                                 "    BASICAUTH = :BASICAUTH,", "    USERNAME = :USERNAME,",
-                                 "    PASSWD = :PASSWD,", "    PORT = :PORT,",
-                                 "    \"INTERVAL\" = :INTERVAL", "", "WHERE",
-                                 "    USERID = :OLD_USERID", "    and SEQNUM = :OLD_SEQNUM"});
+            q.setSQL(QStringList{"UPDATE RSSCONFIG",
+                                 "SET ",
+                                 "    USERID = :USERID,",
+                                 "    SEQNUM = :SEQNUM,",
+                                 "    FEEDURI = :FEEDURI, ",
+                                 "    TITLE = :TITLE,",
+                                 "    DATESPAN = :DATESPAN,",
+                                 "    TITLEFILTER = :TITLEFILTER,",
+                                 "    CONTFILTER = :CONTFILTER,",
+                                 "    CATFILTER = :CATFILTER,",
+                                 "    FUSENTYPE = :FUSENTYPE,",
+                                 "    FUSENGROUP = :FUSENGROUP,",
+                                 "    ENABLED = :ENABLED,",
+                                 "    BASICAUTH = :BASICAUTH,",
+                                 "    USERNAME = :USERNAME,",
+                                 "    PASSWD = :PASSWD,",
+                                 "    PORT = :PORT,",
+                                 "    \"INTERVAL\" = :INTERVAL",
+                                 "",
+                                 "WHERE",
+                                 "    USERID = :OLD_USERID",
+                                 "    and SEQNUM = :OLD_SEQNUM"});
             q.setParam("SEQNUM", r.SEQNUM);
             q.setParam("OLD_USERID", old->USERID);
             q.setParam("OLD_SEQNUM", old->SEQNUM);
@@ -437,9 +474,9 @@ void TRssPage::actRssDeleteExecute()
     if (!platform::messages().confirm(r.TITLE + QStringLiteral(" を削除しますか？")))
         return;
     inUnitOfWork(FDB, [&] {
-        TDbQuery q(FDB.UpdateTransaction(), {"DELETE FROM", "    RSSCONFIG", "WHERE",
-                                             "        USERID = :OLD_USERID",
-                                             "    and SEQNUM = :OLD_SEQNUM"});
+        TDbQuery q(FDB.UpdateTransaction(),
+                   {"DELETE FROM", "    RSSCONFIG", "WHERE", "        USERID = :OLD_USERID",
+                    "    and SEQNUM = :OLD_SEQNUM"});
         q.setParam("OLD_USERID", r.USERID);
         q.setParam("OLD_SEQNUM", r.SEQNUM);
         q.execute();

@@ -94,8 +94,7 @@ public:
     using EditorRunner = std::function<bool(TRssOptionDlg& dialog)>;
 
     // Fills `page` (the options dialog's tab). Reads the rows at once.
-    TRssPage(TdbmBase& db, QString userID, ChoiceSource types, ChoiceSource groups,
-             QWidget* page);
+    TRssPage(TdbmBase& db, QString userID, ChoiceSource types, ChoiceSource groups, QWidget* page);
 
     void setEditorRunner(EditorRunner runner) { FEditorRunner = std::move(runner); }
     const QList<TRssRow>& rows() const { return FRows; }

@@ -75,8 +75,10 @@ struct TRssThread::TFeedRow
 struct TRssThread::TStatements
 {
     explicit TStatements(TDbTransaction& tr)
-        : Lookup(tr, {"select first 1 IDKEY from FUSEN",
-                      "where UPPER(GUID) = UPPER(CAST(:GUID as VARCHAR(500) CHARACTER SET UNICODE_FSS))"}),
+        : Lookup(
+              tr,
+              {"select first 1 IDKEY from FUSEN",
+               "where UPPER(GUID) = UPPER(CAST(:GUID as VARCHAR(500) CHARACTER SET UNICODE_FSS))"}),
           Insert(tr, {"INSERT INTO FUSEN(",
                       "USERID, FTYPE, FGROUP, TITLE, STIME, ETIME, MEMO, TEXTCOLOR,",
                       "BGCOLOR, HTEXTCOLOR, ALPHABLEND, P_TOP, P_LEFT, P_WIDTH, P_HEIGHT,",
@@ -149,10 +151,11 @@ void TRssThread::Execute()
         tr->start();
         std::vector<TFeedRow> feeds;
         {
-            TDbQuery q(*tr, {"select R.*,G.TEXTCOLOR G_TCOL,G.BGCOLOR G_BCOL,G.HTEXTCOLOR G_HCOL,",
-                             " T.TEXTCOLOR T_TCOL,T.BGCOLOR T_BCOL,T.HTEXTCOLOR T_HCOL from RSSCONFIG R",
-                             "join FUSENTYPE T on R.FUSENTYPE=T.IDKEY",
-                             "join FUSENGROUP G on R.FUSENGROUP=G.IDKEY", "where R.ENABLED=1"});
+            TDbQuery q(*tr,
+                       {"select R.*,G.TEXTCOLOR G_TCOL,G.BGCOLOR G_BCOL,G.HTEXTCOLOR G_HCOL,",
+                        " T.TEXTCOLOR T_TCOL,T.BGCOLOR T_BCOL,T.HTEXTCOLOR T_HCOL from RSSCONFIG R",
+                        "join FUSENTYPE T on R.FUSENTYPE=T.IDKEY",
+                        "join FUSENGROUP G on R.FUSENGROUP=G.IDKEY", "where R.ENABLED=1"});
             q.open();
             while (q.next()) {
                 TFeedRow f;
@@ -229,10 +232,11 @@ void TRssThread::ImportFeed(TStatements& st, TFeedRow& feed)
         setFeedError(feed.UserID, feed.SeqNum, fetched.error);
         return;
     }
-    const TFeedDocument doc = ParseFeed(fetched.body,
-                                        TDateTime::fromQDateTime(QDateTime::currentDateTime()));
+    const TFeedDocument doc =
+        ParseFeed(fetched.body, TDateTime::fromQDateTime(QDateTime::currentDateTime()));
     if (!doc.ok) {
-        setFeedError(feed.UserID, feed.SeqNum, QStringLiteral("フィードを読めません: ") + doc.error);
+        setFeedError(feed.UserID, feed.SeqNum,
+                     QStringLiteral("フィードを読めません: ") + doc.error);
         return;
     }
     setFeedError(feed.UserID, feed.SeqNum, QString());
@@ -243,8 +247,9 @@ void TRssThread::ImportFeed(TStatements& st, TFeedRow& feed)
         const TDateTime d = item.date;
         if (!(d > feed.LastUpdate) || !(d > windowStart))
             continue;
-        if (!MatchWords(feed.TitleFilter, item.title) || !MatchWords(feed.ContFilter, item.description)
-            || !MatchCategories(item.categories, categories))
+        if (!MatchWords(feed.TitleFilter, item.title) ||
+            !MatchWords(feed.ContFilter, item.description) ||
+            !MatchCategories(item.categories, categories))
             continue;
         const QString key = CutToColumn(ItemKey(item), GuidLength);
         st.Lookup.setParam("GUID", key);
@@ -276,8 +281,8 @@ void TRssThread::ImportFeed(TStatements& st, TFeedRow& feed)
         else
             ins.setNull("ALPHABLEND");
         ins.setParam("TITLE", CutToColumn(StripTags(item.title), TitleLength));
-        ins.setParam("MEMO", TrimLines(StripTags(item.description)) + QStringLiteral("\r\nLink: ")
-                                 + item.link);
+        ins.setParam("MEMO", TrimLines(StripTags(item.description)) + QStringLiteral("\r\nLink: ") +
+                                 item.link);
         ins.setParam("STIME", d);
         if (d >= FSettings.StartTime)
             ins.setNull("ETIME");

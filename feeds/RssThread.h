@@ -13,8 +13,8 @@ class TdbmBase;
 // What one run takes from the main window, copied on the main thread.
 struct TRssRunSettings
 {
-    TDbParams Database;      // the run attaches on its own with these
-    TDateTime StartTime;     // the run's "now"
+    TDbParams Database;  // the run attaches on its own with these
+    TDateTime StartTime; // the run's "now"
     QString UserID;
     int PosTop = 150, PosLeft = 200, PosWidth = 400, PosHeight = 100;
     int StepX = 10, StepY = 20;

@@ -80,8 +80,8 @@ void TCopyDialog::LoadFrom(const TFusenForm& note, TDateTime now)
 
 double TCopyDialog::GetIncrement() const
 {
-    return CopyIncrement(editYear->value(), editMonth->value(), editDay->value(),
-                         editHour->value(), editMinute->value(), editSecond->value());
+    return CopyIncrement(editYear->value(), editMonth->value(), editDay->value(), editHour->value(),
+                         editMinute->value(), editSecond->value());
 }
 
 void ExecuteCopy(TFusenForm& note)

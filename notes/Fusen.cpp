@@ -7,9 +7,9 @@
 #include "notes/CopyDlg.h"
 #include "notes/Desktop.h"
 #include "notes/FusenGlyphs.h"
+#include "notes/FusenJournal.h"
 #include "notes/FusenPrint.h"
 #include "notes/FusenProperty.h"
-#include "notes/FusenJournal.h"
 #include "notes/NoteText.h"
 #include "platform/Colors.h"
 #include "platform/Hints.h"
@@ -338,7 +338,8 @@ void TFusenForm::BuildPopupMenus()
         connect(a, &QAction::triggered, this, [this, id] { actChgGroupExecute(id); });
     }
     QAction* popLinkTag = PopupMenu->addAction(QStringLiteral("リンクタグをコピー"));
-    platform::setHint(popLinkTag, QStringLiteral("この付箋のリンクタグをクリップボードにコピーします"));
+    platform::setHint(popLinkTag,
+                      QStringLiteral("この付箋のリンクタグをクリップボードにコピーします"));
     connect(popLinkTag, &QAction::triggered, this, &TFusenForm::actLinkTagExecute);
     connect(PopupMenu->addAction(QStringLiteral("元の位置に戻す")), &QAction::triggered, this,
             &TFusenForm::actResumeExecute);
@@ -1760,7 +1761,8 @@ void TFusenForm::mouseDoubleClickEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton && labelHeader->rect().contains(inLabel))
         RollUp();
     const QPoint inTime = labelTime->mapFromGlobal(e->globalPosition().toPoint());
-    if (e->button() == Qt::LeftButton && labelTime->isVisible() && labelTime->rect().contains(inTime)) {
+    if (e->button() == Qt::LeftButton && labelTime->isVisible() &&
+        labelTime->rect().contains(inTime)) {
         // No move may start from this press once the dialog is gone.
         PointerRelease();
         QTimer::singleShot(0, this, &TFusenForm::actPropertyExecute);

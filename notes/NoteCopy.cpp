@@ -76,11 +76,13 @@ void CopyNote(TDesktop& desktop, int32_t source, int count, bool divide, double 
         TDbQuery ins(
             db.UpdateTransaction(),
             QStringList{
-                QStringLiteral("insert into fusen (IDKEY,USERID,FTYPE,FGROUP,TITLE,STIME,ETIME,MEMO,"),
+                QStringLiteral(
+                    "insert into fusen (IDKEY,USERID,FTYPE,FGROUP,TITLE,STIME,ETIME,MEMO,"),
                 QStringLiteral("TEXTCOLOR,BGCOLOR,HTEXTCOLOR,LINKCOLOR,ALPHABLEND,P_TOP,P_LEFT,"),
                 QStringLiteral("P_WIDTH,P_HEIGHT,COMPLETED,ANCHOR,GUID,COMPTIME)"),
                 QStringLiteral("values (:IDKEY,:USERID,:FTYPE,:FGROUP,:TITLE,:STIME,:ETIME,:MEMO,"),
-                QStringLiteral(":TEXTCOLOR,:BGCOLOR,:HTEXTCOLOR,:LINKCOLOR,:ALPHABLEND,:P_TOP,:P_LEFT,"),
+                QStringLiteral(
+                    ":TEXTCOLOR,:BGCOLOR,:HTEXTCOLOR,:LINKCOLOR,:ALPHABLEND,:P_TOP,:P_LEFT,"),
                 QStringLiteral(":P_WIDTH,:P_HEIGHT,:COMPLETED,:ANCHOR,:GUID,:COMPTIME)")});
         QStringList attachLines{QStringLiteral("insert into AttachLink(FUSENID,ATTACHID)"),
                                 QString(),

@@ -127,8 +127,8 @@ Services& current()
     static NoSound sound;
     static NoPicker picker;
     static NoFileDialogs fileDialogs;
-    static Services s{&messages, &clock,  &screens, &clipboard,
-                      &shell,    &sound,  &picker,  &fileDialogs};
+    static Services s{&messages, &clock, &screens, &clipboard,
+                      &shell,    &sound, &picker,  &fileDialogs};
     return s;
 }
 

@@ -60,7 +60,8 @@ QString TProgramFolder::pluginFolder()
         return QString();
     const QDir prefix(bin.absoluteFilePath(QStringLiteral("..")));
     for (const QString& lib : {QStringLiteral(KWIL_INSTALL_LIBDIR), QStringLiteral("lib")}) {
-        const QString folder = QDir::cleanPath(prefix.absoluteFilePath(lib + QStringLiteral("/kwil/spi")));
+        const QString folder =
+            QDir::cleanPath(prefix.absoluteFilePath(lib + QStringLiteral("/kwil/spi")));
         if (QFileInfo(folder).isDir())
             return folder;
     }

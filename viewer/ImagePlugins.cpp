@@ -90,8 +90,7 @@ bool TImagePlugins::Load(const QString& path)
         delete p;
         return false;
     }
-    for (const QString& e :
-         QString::fromUtf8(exts()).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& e : QString::fromUtf8(exts()).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString x = e.trimmed().remove(QLatin1Char('*')).remove(QLatin1Char('.')).toUpper();
         if (!x.isEmpty())
             p->extensions << x;

@@ -22,8 +22,8 @@ public:
     // Loads "*.spi" from spiFolder when that folder exists, else from the
     // program folder and then the current folder; then from pluginFolder
     // (an installed program's) when given. Returns the number accepted.
-    int Search(const QString& spiFolder, const QString& programFolder,
-               const QString& currentFolder, const QString& pluginFolder = QString());
+    int Search(const QString& spiFolder, const QString& programFolder, const QString& currentFolder,
+               const QString& pluginFolder = QString());
     // Loads one file; false (and nothing kept) when it is no image-import
     // plug-in of our interface.
     bool Load(const QString& path);

@@ -263,8 +263,7 @@ void TImageViewDialog::actFileSaveExecute()
             const QByteArray data = sqlAttach.field(QStringLiteral("DATA")).asBytes();
             sqlAttach.close();
             QSaveFile out(path);
-            if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() ||
-                !out.commit())
+            if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
                 throw std::runtime_error(
                     QStringLiteral("ファイルを保存できませんでした。").toStdString());
         }
@@ -310,16 +309,15 @@ void TImageViewDialog::ImageMouseDown(QWidget* control, QPoint pos)
     FDownY = pos.y();
 }
 
-void TImageViewDialog::ImageMouseMove(QWidget* control, QPoint globalPos,
-                                      Qt::MouseButtons buttons)
+void TImageViewDialog::ImageMouseMove(QWidget* control, QPoint globalPos, Qt::MouseButtons buttons)
 {
     if (FManualDrag) {
         const QPoint d = globalPos - FDragStart;
         if (FDragZone == THitZone::Interior)
             move(FDragBounds.topLeft() + d);
         else
-            setGeometry(ResizeByEdges(FDragBounds, HitZoneEdges(FDragZone), d.x(), d.y(),
-                                      minimumSize()));
+            setGeometry(
+                ResizeByEdges(FDragBounds, HitZoneEdges(FDragZone), d.x(), d.y(), minimumSize()));
         FScroll->setGeometry(FBorderWidth, FBorderWidth, clientSize().width(),
                              clientSize().height());
         return;
@@ -333,8 +331,9 @@ void TImageViewDialog::ImageMouseMove(QWidget* control, QPoint globalPos,
         return;
     FMouseDown = false;
     QWindow* w = windowHandle();
-    const bool bySystem = w && (zone == THitZone::Interior ? w->startSystemMove()
-                                                           : w->startSystemResize(HitZoneEdges(zone)));
+    const bool bySystem =
+        w && (zone == THitZone::Interior ? w->startSystemMove()
+                                         : w->startSystemResize(HitZoneEdges(zone)));
     if (!bySystem) {
         FManualDrag = true;
         FDragZone = zone;

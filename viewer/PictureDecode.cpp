@@ -36,7 +36,8 @@ void jpegErrorExit(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-void jpegSilent(j_common_ptr, int) {}
+void jpegSilent(j_common_ptr, int)
+{}
 
 // What the jumping part of the decode hands back; plain data only, so the
 // jump skips no destructor.
@@ -142,8 +143,7 @@ QImage DecodeJpeg(const QByteArray& data)
     return image;
 }
 
-QImage DecodePicture(const QByteArray& data, const QString& fileName,
-                     const TImagePlugins* plugins)
+QImage DecodePicture(const QByteArray& data, const QString& fileName, const TImagePlugins* plugins)
 {
     const QString ext = PictureExtension(fileName);
     QImage image;

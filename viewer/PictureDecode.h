@@ -29,5 +29,4 @@ QString PictureExtension(const QString& fileName);
 // plug-ins; for other names the plug-ins, then the BMP decoder; failing
 // both, a .JPG or .JPEG name goes to the JPEG decoder. Throws
 // EInvalidGraphic when nothing decodes the bytes. plugins may be null.
-QImage DecodePicture(const QByteArray& data, const QString& fileName,
-                     const TImagePlugins* plugins);
+QImage DecodePicture(const QByteArray& data, const QString& fileName, const TImagePlugins* plugins);

@@ -69,15 +69,16 @@ void TestAbout::shownText()
         shown.removeLast();
     for (QString& s : shown)
         s = s.trimmed();
-    QCOMPARE(shown, (QStringList{
-                        QStringLiteral("Kwil!"),
-                        QString(),
-                        QStringLiteral("付箋形式のToDo管理ソフト"),
-                        QStringLiteral("Version: 1.1.2.64"),
-                        QString(),
-                        QStringLiteral("サポートページ: ") + QString::fromUtf8(kwil_version::SupportUrl),
-                        QString::fromUtf8(kwil_version::LegalCopyright),
-                    }));
+    QCOMPARE(shown,
+             (QStringList{
+                 QStringLiteral("Kwil!"),
+                 QString(),
+                 QStringLiteral("付箋形式のToDo管理ソフト"),
+                 QStringLiteral("Version: 1.1.2.64"),
+                 QString(),
+                 QStringLiteral("サポートページ: ") + QString::fromUtf8(kwil_version::SupportUrl),
+                 QString::fromUtf8(kwil_version::LegalCopyright),
+             }));
     QVERIFY(!dlg.imageIcon->pixmap().isNull());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("バージョン情報"));
 }

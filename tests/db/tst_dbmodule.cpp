@@ -992,16 +992,16 @@ void TestDbModule::readTransactionKeepsNoSnapshot()
     }
     QVERIFY(m.ReadTransaction().isActive());
     const QList<qint64> after = header();
-    QVERIFY2(after[2] > before[2] + 30, qPrintable(QStringLiteral("next %1 -> %2").arg(before[2]).arg(after[2])));
+    QVERIFY2(after[2] > before[2] + 30,
+             qPrintable(QStringLiteral("next %1 -> %2").arg(before[2]).arg(after[2])));
     // Old record versions can go: the oldest snapshot follows the work.
     QVERIFY2(after[0] > before[2],
              qPrintable(QStringLiteral("oldest snapshot %1 -> %2, next was %3")
                             .arg(before[0])
                             .arg(after[0])
                             .arg(before[2])));
-    QVERIFY2(after[1] > before[2], qPrintable(QStringLiteral("oldest active %1 -> %2")
-                                                  .arg(before[1])
-                                                  .arg(after[1])));
+    QVERIFY2(after[1] > before[2],
+             qPrintable(QStringLiteral("oldest active %1 -> %2").arg(before[1]).arg(after[1])));
     // Reading only: a write in it is refused by the engine.
     TDbQuery w(m.ReadTransaction(), {"delete from FUSEN"});
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, w.execute());
@@ -1060,8 +1060,9 @@ void TestDbModule::charSet()
     QCOMPARE(r.field(1).asString(), memo);
     if (fallsBack) {
         QCOMPARE(P->messages,
-                 QStringList{QStringLiteral("文字コード「%1」は使用できません。UNICODE_FSSで接続します。")
-                                 .arg(charSet)});
+                 QStringList{
+                     QStringLiteral("文字コード「%1」は使用できません。UNICODE_FSSで接続します。")
+                         .arg(charSet)});
         QCOMPARE(m.GetCharSet(), QStringLiteral("UNICODE_FSS"));
     } else {
         QVERIFY(P->messages.isEmpty());

@@ -107,9 +107,9 @@ void TestServerMode::restart()
 void TestServerMode::connectsOverTcp()
 {
     auto m = connected();
-    TDbQuery q(m->ReadTransaction(), {"select MON$REMOTE_PROTOCOL, MON$REMOTE_ADDRESS",
-                                      "from MON$ATTACHMENTS",
-                                      "where MON$ATTACHMENT_ID = current_connection"});
+    TDbQuery q(m->ReadTransaction(),
+               {"select MON$REMOTE_PROTOCOL, MON$REMOTE_ADDRESS", "from MON$ATTACHMENTS",
+                "where MON$ATTACHMENT_ID = current_connection"});
     q.open();
     QVERIFY(q.next());
     QCOMPARE(q.field(0).asString(), QStringLiteral("TCPv4"));
@@ -170,7 +170,8 @@ void TestServerMode::servicesOfTheServer()
     insertNote(*m, QStringLiteral("saved"));
     m->CommitWork();
     const TServiceParams sp = S.serviceParams();
-    QCOMPARE(FbServices::ServiceManagerName(sp.server), S.server() + QStringLiteral(":service_mgr"));
+    QCOMPARE(FbServices::ServiceManagerName(sp.server),
+             S.server() + QStringLiteral(":service_mgr"));
     const QString backup = Dir->filePath(QStringLiteral("KWIL.FBK"));
     // While the module holds the database, as at exit.
     FbServices::Backup(sp, m->DBPath(), backup);

@@ -25,23 +25,36 @@ void TestFeedFilters::matchWords_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("match");
-    QTest::newRow("empty filter") << "" << "anything" << true;
-    QTest::newRow("empty filter, empty text") << "" << "" << true;
-    QTest::newRow("blanks only match nothing") << "   " << "anything" << false;
-    QTest::newRow("tab only") << "\t" << "a\tb" << false;
-    QTest::newRow("second word, other case") << "apple banana" << "Big Banana sale" << true;
-    QTest::newRow("no word occurs") << "apple banana" << "cherry" << false;
-    QTest::newRow("comma is part of the word") << "apple,banana" << "banana" << false;
-    QTest::newRow("comma word occurs") << "apple,banana" << "x apple,banana y" << true;
-    QTest::newRow("quoted phrase") << "\"red apple\"" << "a red apple pie" << true;
-    QTest::newRow("quoted phrase needs both") << "\"red apple\"" << "red wine, apple" << false;
-    QTest::newRow("control chars separate") << "foo\nbar" << "BAR" << true;
-    QTest::newRow("japanese") << QString::fromUtf8("セール 新着") << QString::fromUtf8("本日の新着情報")
-                              << true;
-    QTest::newRow("markup is tested raw") << "<b>" << "<b>Sale</b>" << true;
-    QTest::newRow("full width letters upper-cased") << QString::fromUtf8("ａｂｃ")
-                                                    << QString::fromUtf8("ＡＢＣ") << true;
-    QTest::newRow("empty quoted word matches nothing") << "\"\"" << "abc" << false;
+    QTest::newRow("empty filter") << ""
+                                  << "anything" << true;
+    QTest::newRow("empty filter, empty text") << ""
+                                              << "" << true;
+    QTest::newRow("blanks only match nothing") << "   "
+                                               << "anything" << false;
+    QTest::newRow("tab only") << "\t"
+                              << "a\tb" << false;
+    QTest::newRow("second word, other case") << "apple banana"
+                                             << "Big Banana sale" << true;
+    QTest::newRow("no word occurs") << "apple banana"
+                                    << "cherry" << false;
+    QTest::newRow("comma is part of the word") << "apple,banana"
+                                               << "banana" << false;
+    QTest::newRow("comma word occurs") << "apple,banana"
+                                       << "x apple,banana y" << true;
+    QTest::newRow("quoted phrase") << "\"red apple\""
+                                   << "a red apple pie" << true;
+    QTest::newRow("quoted phrase needs both") << "\"red apple\""
+                                              << "red wine, apple" << false;
+    QTest::newRow("control chars separate") << "foo\nbar"
+                                            << "BAR" << true;
+    QTest::newRow("japanese") << QString::fromUtf8("セール 新着")
+                              << QString::fromUtf8("本日の新着情報") << true;
+    QTest::newRow("markup is tested raw") << "<b>"
+                                          << "<b>Sale</b>" << true;
+    QTest::newRow("full width letters upper-cased")
+        << QString::fromUtf8("ａｂｃ") << QString::fromUtf8("ＡＢＣ") << true;
+    QTest::newRow("empty quoted word matches nothing") << "\"\""
+                                                       << "abc" << false;
 }
 
 void TestFeedFilters::matchWords()
@@ -64,10 +77,11 @@ void TestFeedFilters::matchCategories_data()
     QTest::newRow("no categories") << QStringList{} << "news, sports" << false;
     QTest::newRow("partial is not equal") << QStringList{"newsletter"} << "news" << false;
     QTest::newRow("blank separates") << QStringList{"sports"} << "news sports" << true;
-    QTest::newRow("quoted keeps comma and blank") << QStringList{"arts, culture"}
-                                                  << "\"arts, culture\",news" << true;
+    QTest::newRow("quoted keeps comma and blank")
+        << QStringList{"arts, culture"} << "\"arts, culture\",news" << true;
     QTest::newRow("quoted is not split") << QStringList{"arts"} << "\"arts, culture\"" << false;
-    QTest::newRow("one of several item categories") << QStringList{"a", "b", "Tech"} << "tech" << true;
+    QTest::newRow("one of several item categories")
+        << QStringList{"a", "b", "Tech"} << "tech" << true;
 }
 
 void TestFeedFilters::matchCategories()
@@ -82,15 +96,24 @@ void TestFeedFilters::stripTags_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stripped");
-    QTest::newRow("bold") << "<b>Sale</b> 50% off" << "Sale 50% off";
-    QTest::newRow("lone less-than") << "a < b" << "a  b";
-    QTest::newRow("line break before close") << "a <b\n>c" << "a b\n>c";
-    QTest::newRow("cr before close") << "x<y\rz>" << "xy\rz>";
-    QTest::newRow("second < before close") << "1 <2 <b>3" << "1 2 3";
-    QTest::newRow("unclosed at end") << "end <" << "end ";
-    QTest::newRow("entities stay") << "&amp; <i>&lt;</i>" << "&amp; &lt;";
-    QTest::newRow("empty tag") << "<>x" << "x";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("bold") << "<b>Sale</b> 50% off"
+                          << "Sale 50% off";
+    QTest::newRow("lone less-than") << "a < b"
+                                    << "a  b";
+    QTest::newRow("line break before close") << "a <b\n>c"
+                                             << "a b\n>c";
+    QTest::newRow("cr before close") << "x<y\rz>"
+                                     << "xy\rz>";
+    QTest::newRow("second < before close") << "1 <2 <b>3"
+                                           << "1 2 3";
+    QTest::newRow("unclosed at end") << "end <"
+                                     << "end ";
+    QTest::newRow("entities stay") << "&amp; <i>&lt;</i>"
+                                   << "&amp; &lt;";
+    QTest::newRow("empty tag") << "<>x"
+                               << "x";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("japanese") << QString::fromUtf8("<p>日本語</p>") << QString::fromUtf8("日本語");
 }
 
@@ -105,12 +128,18 @@ void TestFeedFilters::trimLines_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("one word") << "Hello" << "Hello\r\n";
-    QTest::newRow("mixed breaks") << "  a \r\n\tb\rc \n d" << "a\r\nb\r\nc\r\nd\r\n";
-    QTest::newRow("trailing break") << "a\r\n" << "a\r\n";
-    QTest::newRow("empty lines kept") << "a\n\n b" << "a\r\n\r\nb\r\n";
-    QTest::newRow("a lone break") << "\n" << "\r\n";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("one word") << "Hello"
+                              << "Hello\r\n";
+    QTest::newRow("mixed breaks") << "  a \r\n\tb\rc \n d"
+                                  << "a\r\nb\r\nc\r\nd\r\n";
+    QTest::newRow("trailing break") << "a\r\n"
+                                    << "a\r\n";
+    QTest::newRow("empty lines kept") << "a\n\n b"
+                                      << "a\r\n\r\nb\r\n";
+    QTest::newRow("a lone break") << "\n"
+                                  << "\r\n";
 }
 
 void TestFeedFilters::trimLines()
@@ -138,12 +167,11 @@ void TestFeedFilters::cutToColumn_data()
     QTest::addColumn<QString>("cut");
     QTest::newRow("short stays") << "abc" << 5 << "abc";
     QTest::newRow("ascii cut") << "abcdef" << 4 << "abcd";
-    QTest::newRow("japanese cut by characters") << QString::fromUtf8("日本語です") << 3
-                                                << QString::fromUtf8("日本語");
+    QTest::newRow("japanese cut by characters")
+        << QString::fromUtf8("日本語です") << 3 << QString::fromUtf8("日本語");
     // Four-byte characters take more than three bytes each: the byte limit
     // of the column cuts first, and never inside the surrogate pair.
-    QTest::newRow("emoji by bytes") << QString::fromUtf8("😀😀😀") << 3
-                                    << QString::fromUtf8("😀😀");
+    QTest::newRow("emoji by bytes") << QString::fromUtf8("😀😀😀") << 3 << QString::fromUtf8("😀😀");
     QTest::newRow("pair not split") << QString::fromUtf8("a😀") << 1 << "a";
 }
 

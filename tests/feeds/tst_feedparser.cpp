@@ -188,8 +188,8 @@ void TestFeedParser::corpusExpectations()
         "^not bozo and entries\\[(\\d+)\\]\\['(\\w+)'\\] == (u?'[^']*'|u?\"[^\"]*\")$"));
     static const QRegularExpression tag(QStringLiteral(
         "^not bozo and entries\\[(\\d+)\\]\\['tags'\\]\\[(\\d+)\\]\\['term'\\] == (u?'[^']*')$"));
-    static const QRegularExpression date(QStringLiteral(
-        "^not bozo and entries\\[(\\d+)\\]\\['\\w+_parsed'\\] == \\(([^)]*)\\)$"));
+    static const QRegularExpression date(
+        QStringLiteral("^not bozo and entries\\[(\\d+)\\]\\['\\w+_parsed'\\] == \\(([^)]*)\\)$"));
     if (auto m = field.match(expect); m.hasMatch()) {
         const int i = m.captured(1).toInt();
         QVERIFY(i < doc.items.size());
@@ -215,9 +215,9 @@ void TestFeedParser::corpusExpectations()
         const int i = m.captured(1).toInt();
         QVERIFY(i < doc.items.size());
         const QStringList t = m.captured(2).split(QLatin1Char(','));
-        const QDateTime utc(QDate(t[0].trimmed().toInt(), t[1].trimmed().toInt(), t[2].trimmed().toInt()),
-                            QTime(t[3].trimmed().toInt(), t[4].trimmed().toInt(), t[5].trimmed().toInt()),
-                            Qt::UTC);
+        const QDateTime utc(
+            QDate(t[0].trimmed().toInt(), t[1].trimmed().toInt(), t[2].trimmed().toInt()),
+            QTime(t[3].trimmed().toInt(), t[4].trimmed().toInt(), t[5].trimmed().toInt()), Qt::UTC);
         QVERIFY(doc.items[i].hasDate);
         QCOMPARE(fmt(doc.items[i].date), fmt(TDateTime::fromQDateTime(utc.toLocalTime())));
     } else {
@@ -234,47 +234,69 @@ void TestFeedParser::formats_data()
     QTest::addColumn<QString>("guid");
     QTest::addColumn<QStringList>("categories");
     QTest::addColumn<QString>("date");
-    QTest::newRow("rss 2.0") << QByteArray(
-        "<rss version=\"2.0\"><channel><title>c</title><item><title>T &amp; U</title>"
-        "<link> http://e.x/1 </link><description><![CDATA[<b>D</b>]]></description>"
-        "<guid isPermaLink=\"false\">g1</guid><category>A</category><category>B</category>"
-        "<pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate></item></channel></rss>")
-                             << "T & U" << "http://e.x/1" << "<b>D</b>" << "g1"
-                             << QStringList{"A", "B"} << "2003-06-10 13:00:00";
-    QTest::newRow("rss 0.91") << QByteArray(
-        "<?xml version=\"1.0\"?><rss version=\"0.91\"><channel><item><title>t</title>"
-        "<link>http://e.x/2</link><description>d</description></item></channel></rss>")
-                              << "t" << "http://e.x/2" << "d" << "" << QStringList{} << "";
-    QTest::newRow("rss 1.0 rdf") << QByteArray(
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-        "xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-        "<channel rdf:about=\"http://e.x/\"><title>c</title></channel>"
-        "<item rdf:about=\"http://e.x/3\"><title>t3</title><link>http://e.x/3</link>"
-        "<description>d3</description><dc:subject>S</dc:subject>"
-        "<dc:date>2003-06-10T04:00:00+09:00</dc:date></item></rdf:RDF>")
-                                 << "t3" << "http://e.x/3" << "d3" << "http://e.x/3"
-                                 << QStringList{"S"} << "2003-06-10 04:00:00";
-    QTest::newRow("rss 0.90") << QByteArray(
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-        "xmlns=\"http://my.netscape.com/rdf/simple/0.9/\"><channel><title>c</title></channel>"
-        "<item><title>t9</title><link>http://e.x/9</link></item></rdf:RDF>")
-                              << "t9" << "http://e.x/9" << "" << "" << QStringList{} << "";
-    QTest::newRow("atom 1.0") << QByteArray(
-        "<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"http://e.x/base/\">"
-        "<entry><title type=\"html\">&lt;i&gt;A&lt;/i&gt;</title>"
-        "<link rel=\"enclosure\" href=\"a.mp3\"/><link href=\"e/1\"/>"
-        "<link rel=\"alternate\" href=\"e/2\"/><id>urn:a:1</id>"
-        "<updated>2003-12-13T18:30:02Z</updated><published>2003-12-13T08:29:29-04:00</published>"
-        "<summary>S</summary><content>C</content><category term=\"k\"/></entry></feed>")
-                              << "<i>A</i>" << "http://e.x/base/e/1" << "S" << "urn:a:1"
-                              << QStringList{"k"} << "2003-12-13 21:29:29";
-    QTest::newRow("atom 0.3") << QByteArray(
-        "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry><title>t</title>"
-        "<link rel=\"alternate\" type=\"text/html\" href=\"http://e.x/03\"/><id>i</id>"
-        "<issued>2003-12-13T08:29:29Z</issued><modified>2004-01-01T00:00:00Z</modified>"
-        "<content type=\"text/html\" mode=\"escaped\">&lt;p&gt;x&lt;/p&gt;</content></entry></feed>")
-                              << "t" << "http://e.x/03" << "<p>x</p>" << "i" << QStringList{}
-                              << "2003-12-13 17:29:29";
+    QTest::newRow("rss 2.0")
+        << QByteArray(
+               "<rss version=\"2.0\"><channel><title>c</title><item><title>T &amp; U</title>"
+               "<link> http://e.x/1 </link><description><![CDATA[<b>D</b>]]></description>"
+               "<guid isPermaLink=\"false\">g1</guid><category>A</category><category>B</category>"
+               "<pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate></item></channel></rss>")
+        << "T & U"
+        << "http://e.x/1"
+        << "<b>D</b>"
+        << "g1" << QStringList{"A", "B"} << "2003-06-10 13:00:00";
+    QTest::newRow("rss 0.91")
+        << QByteArray(
+               "<?xml version=\"1.0\"?><rss version=\"0.91\"><channel><item><title>t</title>"
+               "<link>http://e.x/2</link><description>d</description></item></channel></rss>")
+        << "t"
+        << "http://e.x/2"
+        << "d"
+        << "" << QStringList{} << "";
+    QTest::newRow("rss 1.0 rdf")
+        << QByteArray(
+               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+               "xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+               "<channel rdf:about=\"http://e.x/\"><title>c</title></channel>"
+               "<item rdf:about=\"http://e.x/3\"><title>t3</title><link>http://e.x/3</link>"
+               "<description>d3</description><dc:subject>S</dc:subject>"
+               "<dc:date>2003-06-10T04:00:00+09:00</dc:date></item></rdf:RDF>")
+        << "t3"
+        << "http://e.x/3"
+        << "d3"
+        << "http://e.x/3" << QStringList{"S"} << "2003-06-10 04:00:00";
+    QTest::newRow("rss 0.90")
+        << QByteArray("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                      "xmlns=\"http://my.netscape.com/rdf/simple/0.9/\"><channel><title>c</title></"
+                      "channel>"
+                      "<item><title>t9</title><link>http://e.x/9</link></item></rdf:RDF>")
+        << "t9"
+        << "http://e.x/9"
+        << ""
+        << "" << QStringList{} << "";
+    QTest::newRow("atom 1.0")
+        << QByteArray(
+               "<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"http://e.x/base/\">"
+               "<entry><title type=\"html\">&lt;i&gt;A&lt;/i&gt;</title>"
+               "<link rel=\"enclosure\" href=\"a.mp3\"/><link href=\"e/1\"/>"
+               "<link rel=\"alternate\" href=\"e/2\"/><id>urn:a:1</id>"
+               "<updated>2003-12-13T18:30:02Z</updated><published>2003-12-13T08:29:29-04:00</"
+               "published>"
+               "<summary>S</summary><content>C</content><category term=\"k\"/></entry></feed>")
+        << "<i>A</i>"
+        << "http://e.x/base/e/1"
+        << "S"
+        << "urn:a:1" << QStringList{"k"} << "2003-12-13 21:29:29";
+    QTest::newRow("atom 0.3")
+        << QByteArray(
+               "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry><title>t</title>"
+               "<link rel=\"alternate\" type=\"text/html\" href=\"http://e.x/03\"/><id>i</id>"
+               "<issued>2003-12-13T08:29:29Z</issued><modified>2004-01-01T00:00:00Z</modified>"
+               "<content type=\"text/html\" "
+               "mode=\"escaped\">&lt;p&gt;x&lt;/p&gt;</content></entry></feed>")
+        << "t"
+        << "http://e.x/03"
+        << "<p>x</p>"
+        << "i" << QStringList{} << "2003-12-13 17:29:29";
 }
 
 void TestFeedParser::formats()
@@ -305,8 +327,8 @@ void TestFeedParser::encodings_data()
     const QString title = QString::fromUtf8("日本語のタイトル");
     const QString latin = QString::fromUtf8("Café crème");
     auto rss = [](const QByteArray& decl, const QByteArray& body) {
-        return decl + "<rss version=\"2.0\"><channel><item><title>" + body
-               + "</title></item></channel></rss>";
+        return decl + "<rss version=\"2.0\"><channel><item><title>" + body +
+               "</title></item></channel></rss>";
     };
     auto encode = [](const char* codec, const QString& s) {
         QStringEncoder e(codec);
@@ -317,8 +339,8 @@ void TestFeedParser::encodings_data()
     QTest::newRow("euc-jp") << rss("<?xml version=\"1.0\" encoding=\"EUC-JP\"?>",
                                    encode("EUC-JP", title));
     QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + rss("", title.toUtf8());
-    const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>")
-                        + QString::fromUtf8(rss("", title.toUtf8()));
+    const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") +
+                        QString::fromUtf8(rss("", title.toUtf8()));
     QByteArray le("\xFF\xFE", 2);
     le += QByteArray(reinterpret_cast<const char*>(doc.utf16()), doc.size() * 2);
     QTest::newRow("utf-16le bom") << le;
@@ -345,13 +367,14 @@ void TestFeedParser::atomRules()
     // Only an alternate or rel-less link counts; xhtml content is markup;
     // without summary the content is the description; without published,
     // updated is the date.
-    const TFeedDocument d = ParseFeed(
-        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry xml:base=\"http://h.x/dir/\">"
-        "<link rel=\"self\" href=\"self\"/><link rel=\"alternate\" href=\"../alt\"/>"
-        "<id>tag:x</id><updated>2010-01-01T00:00:00.250+09:00</updated>"
-        "<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>a <b>b</b></p></div>"
-        "</content></entry><entry><id>2</id></entry></feed>",
-        parseTime());
+    const TFeedDocument d =
+        ParseFeed("<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry xml:base=\"http://h.x/dir/\">"
+                  "<link rel=\"self\" href=\"self\"/><link rel=\"alternate\" href=\"../alt\"/>"
+                  "<id>tag:x</id><updated>2010-01-01T00:00:00.250+09:00</updated>"
+                  "<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>a "
+                  "<b>b</b></p></div>"
+                  "</content></entry><entry><id>2</id></entry></feed>",
+                  parseTime());
     QVERIFY(d.ok);
     QCOMPARE(d.items.size(), 2);
     QCOMPARE(d.items[0].link, QStringLiteral("http://h.x/alt"));
@@ -364,8 +387,9 @@ void TestFeedParser::atomRules()
 
 void TestFeedParser::noItemsIsNotAnError()
 {
-    for (const char* doc : {"<rss version=\"2.0\"><channel><title>x</title></channel></rss>",
-                            "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>x</title></feed>"}) {
+    for (const char* doc :
+         {"<rss version=\"2.0\"><channel><title>x</title></channel></rss>",
+          "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>x</title></feed>"}) {
         const TFeedDocument d = ParseFeed(doc, parseTime());
         QVERIFY2(d.ok, doc);
         QCOMPARE(d.items.size(), 0);
@@ -394,10 +418,11 @@ void TestFeedParser::billionLaughsRefusedFast()
 {
     QByteArray doc = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY l0 \"lol\">";
     for (int i = 1; i <= 10; ++i)
-        doc += QStringLiteral("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">")
-                   .arg(i)
-                   .arg(i - 1)
-                   .toLatin1();
+        doc +=
+            QStringLiteral("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">")
+                .arg(i)
+                .arg(i - 1)
+                .toLatin1();
     doc += "]><rss version=\"2.0\"><channel><item><title>&l10;</title></item></channel></rss>";
     QElapsedTimer t;
     t.start();
@@ -419,12 +444,15 @@ void TestFeedParser::externalEntitiesNeverLoaded()
     secret.close();
     const QByteArray url = QUrl::fromLocalFile(secret.fileName()).toEncoded();
     const QByteArray docs[] = {
-        "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY s SYSTEM \"" + url + "\">]>"
-        "<rss version=\"2.0\"><channel><item><title>a&s;b</title></item></channel></rss>",
-        "<?xml version=\"1.0\"?><!DOCTYPE rss SYSTEM \"" + url + "\">"
-        "<rss version=\"2.0\"><channel><item><title>ab</title></item></channel></rss>",
-        "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]>"
-        "<rss version=\"2.0\"><channel><item><title>ab</title></item></channel></rss>",
+        "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY s SYSTEM \"" + url +
+            "\">]>"
+            "<rss version=\"2.0\"><channel><item><title>a&s;b</title></item></channel></rss>",
+        "<?xml version=\"1.0\"?><!DOCTYPE rss SYSTEM \"" + url +
+            "\">"
+            "<rss version=\"2.0\"><channel><item><title>ab</title></item></channel></rss>",
+        "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY % p SYSTEM \"" + url +
+            "\"> %p;]>"
+            "<rss version=\"2.0\"><channel><item><title>ab</title></item></channel></rss>",
     };
     for (const QByteArray& doc : docs) {
         const TFeedDocument d = ParseFeed(doc, parseTime());
@@ -437,33 +465,60 @@ void TestFeedParser::dates_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("local"); // TZ is Asia/Tokyo in the tests
-    QTest::newRow("rfc822 gmt") << "Tue, 10 Jun 2003 04:00:00 GMT" << "2003-06-10 13:00:00";
-    QTest::newRow("rfc822 no weekday") << "10 Jun 2003 04:00:00 +0000" << "2003-06-10 13:00:00";
-    QTest::newRow("rfc822 two-digit year") << "Tue, 10 Jun 03 04:00 GMT" << "2003-06-10 13:00:00";
-    QTest::newRow("rfc822 two-digit year 99") << "Thu, 01 Jul 99 00:00:00 UT" << "1999-07-01 09:00:00";
-    QTest::newRow("rfc822 EST") << "Wed, 31 Dec 2003 10:00:00 EST" << "2004-01-01 00:00:00";
-    QTest::newRow("rfc822 EDT") << "Wed, 01 Jul 2009 10:00:00 EDT" << "2009-07-01 23:00:00";
-    QTest::newRow("rfc822 CST") << "Wed, 31 Dec 2003 10:00:00 CST" << "2004-01-01 01:00:00";
-    QTest::newRow("rfc822 CDT") << "Wed, 31 Dec 2003 10:00:00 CDT" << "2004-01-01 00:00:00";
-    QTest::newRow("rfc822 MST") << "Wed, 31 Dec 2003 10:00:00 MST" << "2004-01-01 02:00:00";
-    QTest::newRow("rfc822 MDT") << "Wed, 31 Dec 2003 10:00:00 MDT" << "2004-01-01 01:00:00";
-    QTest::newRow("rfc822 PST") << "Wed, 31 Dec 2003 10:00:00 PST" << "2004-01-01 03:00:00";
-    QTest::newRow("rfc822 PDT") << "Wed, 31 Dec 2003 10:00:00 PDT" << "2004-01-01 02:00:00";
-    QTest::newRow("rfc822 JST") << "Wed, 31 Dec 2003 10:00:00 JST" << "2003-12-31 10:00:00";
-    QTest::newRow("rfc822 numeric") << "Wed, 31 Dec 2003 10:00:00 -0530" << "2004-01-01 00:30:00";
-    QTest::newRow("rfc822 no seconds") << "31 Dec 2003 10:00 +0900" << "2003-12-31 10:00:00";
-    QTest::newRow("w3c Z") << "2003-12-31T10:14:55Z" << "2003-12-31 19:14:55";
-    QTest::newRow("w3c offset") << "2003-12-31T10:14:55-08:00" << "2004-01-01 03:14:55";
-    QTest::newRow("w3c fraction") << "2003-12-31T10:14:55.25+09:00" << "2003-12-31 10:14:55";
-    QTest::newRow("w3c minutes only") << "2003-12-31T10:14Z" << "2003-12-31 19:14:00";
-    QTest::newRow("w3c date only") << "2003-12-31" << "2003-12-31 09:00:00";
-    QTest::newRow("w3c year-month") << "2003-12" << "2003-12-01 09:00:00";
-    QTest::newRow("rfc3339 space") << "2003-12-31 10:14:55+00:00" << "2003-12-31 19:14:55";
-    QTest::newRow("garbage") << "yesterday" << "";
-    QTest::newRow("bad month") << "31 Foo 2003 10:00 GMT" << "";
-    QTest::newRow("bad day") << "2003-02-30T00:00:00Z" << "";
-    QTest::newRow("unknown zone") << "Wed, 31 Dec 2003 10:00:00 XYZ" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("rfc822 gmt") << "Tue, 10 Jun 2003 04:00:00 GMT"
+                                << "2003-06-10 13:00:00";
+    QTest::newRow("rfc822 no weekday") << "10 Jun 2003 04:00:00 +0000"
+                                       << "2003-06-10 13:00:00";
+    QTest::newRow("rfc822 two-digit year") << "Tue, 10 Jun 03 04:00 GMT"
+                                           << "2003-06-10 13:00:00";
+    QTest::newRow("rfc822 two-digit year 99") << "Thu, 01 Jul 99 00:00:00 UT"
+                                              << "1999-07-01 09:00:00";
+    QTest::newRow("rfc822 EST") << "Wed, 31 Dec 2003 10:00:00 EST"
+                                << "2004-01-01 00:00:00";
+    QTest::newRow("rfc822 EDT") << "Wed, 01 Jul 2009 10:00:00 EDT"
+                                << "2009-07-01 23:00:00";
+    QTest::newRow("rfc822 CST") << "Wed, 31 Dec 2003 10:00:00 CST"
+                                << "2004-01-01 01:00:00";
+    QTest::newRow("rfc822 CDT") << "Wed, 31 Dec 2003 10:00:00 CDT"
+                                << "2004-01-01 00:00:00";
+    QTest::newRow("rfc822 MST") << "Wed, 31 Dec 2003 10:00:00 MST"
+                                << "2004-01-01 02:00:00";
+    QTest::newRow("rfc822 MDT") << "Wed, 31 Dec 2003 10:00:00 MDT"
+                                << "2004-01-01 01:00:00";
+    QTest::newRow("rfc822 PST") << "Wed, 31 Dec 2003 10:00:00 PST"
+                                << "2004-01-01 03:00:00";
+    QTest::newRow("rfc822 PDT") << "Wed, 31 Dec 2003 10:00:00 PDT"
+                                << "2004-01-01 02:00:00";
+    QTest::newRow("rfc822 JST") << "Wed, 31 Dec 2003 10:00:00 JST"
+                                << "2003-12-31 10:00:00";
+    QTest::newRow("rfc822 numeric") << "Wed, 31 Dec 2003 10:00:00 -0530"
+                                    << "2004-01-01 00:30:00";
+    QTest::newRow("rfc822 no seconds") << "31 Dec 2003 10:00 +0900"
+                                       << "2003-12-31 10:00:00";
+    QTest::newRow("w3c Z") << "2003-12-31T10:14:55Z"
+                           << "2003-12-31 19:14:55";
+    QTest::newRow("w3c offset") << "2003-12-31T10:14:55-08:00"
+                                << "2004-01-01 03:14:55";
+    QTest::newRow("w3c fraction") << "2003-12-31T10:14:55.25+09:00"
+                                  << "2003-12-31 10:14:55";
+    QTest::newRow("w3c minutes only") << "2003-12-31T10:14Z"
+                                      << "2003-12-31 19:14:00";
+    QTest::newRow("w3c date only") << "2003-12-31"
+                                   << "2003-12-31 09:00:00";
+    QTest::newRow("w3c year-month") << "2003-12"
+                                    << "2003-12-01 09:00:00";
+    QTest::newRow("rfc3339 space") << "2003-12-31 10:14:55+00:00"
+                                   << "2003-12-31 19:14:55";
+    QTest::newRow("garbage") << "yesterday"
+                             << "";
+    QTest::newRow("bad month") << "31 Foo 2003 10:00 GMT"
+                               << "";
+    QTest::newRow("bad day") << "2003-02-30T00:00:00Z"
+                             << "";
+    QTest::newRow("unknown zone") << "Wed, 31 Dec 2003 10:00:00 XYZ"
+                                  << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestFeedParser::dates()

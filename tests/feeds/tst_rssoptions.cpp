@@ -64,14 +64,16 @@ void TestRssOptions::cleanup()
 
 QString TestRssOptions::col(const QString& column, int seq)
 {
-    return FDb->scalar({QStringLiteral("select %1 from RSSCONFIG where SEQNUM = %2").arg(column).arg(seq)});
+    return FDb->scalar(
+        {QStringLiteral("select %1 from RSSCONFIG where SEQNUM = %2").arg(column).arg(seq)});
 }
 
 int TestRssOptions::addRow(const QString& title, const QString& user)
 {
-    FDb->exec({QStringLiteral("insert into RSSCONFIG (USERID, TITLE, FEEDURI, DATESPAN, FUSENTYPE, "
-                              "FUSENGROUP, ENABLED) values ('%1', '%2', 'http://e.x/f', 3, 2, 0, 1)")
-                   .arg(user, title)});
+    FDb->exec(
+        {QStringLiteral("insert into RSSCONFIG (USERID, TITLE, FEEDURI, DATESPAN, FUSENTYPE, "
+                        "FUSENGROUP, ENABLED) values ('%1', '%2', 'http://e.x/f', 3, 2, 0, 1)")
+             .arg(user, title)});
     page().reload();
     return FDb->scalar({"select max(SEQNUM) from RSSCONFIG"}).toInt();
 }
@@ -110,7 +112,8 @@ void TestRssOptions::dialogControls()
     QVERIFY(d.editPassword->isEnabled());
     d.checkBasic->setChecked(false);
     QVERIFY(!d.editUserName->isEnabled());
-    QCOMPARE(d.editPort->toolTip(), QStringLiteral("ポート番号を指定してください。通常は 80 を指定します。"));
+    QCOMPARE(d.editPort->toolTip(),
+             QStringLiteral("ポート番号を指定してください。通常は 80 を指定します。"));
 }
 
 void TestRssOptions::addWithDefaults()
@@ -149,9 +152,12 @@ void TestRssOptions::portText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("letters") << "abc" << "80";
-    QTest::newRow("empty") << "" << "80";
-    QTest::newRow("number") << "8080" << "8080";
+    QTest::newRow("letters") << "abc"
+                             << "80";
+    QTest::newRow("empty") << ""
+                           << "80";
+    QTest::newRow("number") << "8080"
+                            << "8080";
 }
 
 void TestRssOptions::portText()
@@ -237,7 +243,8 @@ void TestRssOptions::deleteAsksWithTitle()
 void TestRssOptions::gridHintShowsLastError()
 {
     const int seq = addRow(QStringLiteral("壊れた"));
-    FDb->exec({QStringLiteral("update RSSCONFIG set FEEDURI = 'nonsense' where SEQNUM = %1").arg(seq)});
+    FDb->exec(
+        {QStringLiteral("update RSSCONFIG set FEEDURI = 'nonsense' where SEQNUM = %1").arg(seq)});
     TRssRunSettings s;
     s.Database = FDb->params();
     s.StartTime = TDateTime::fromQDateTime(QDateTime::currentDateTime());

@@ -28,7 +28,8 @@ QString rfc822(const QDateTime& local)
 
 QString esc(QString s)
 {
-    return s.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    return s.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"));
 }
 
 } // namespace
@@ -64,11 +65,15 @@ private slots:
 
 private:
     void writeFeed(const QString& name, const QList<TItem>& items);
-    int addFeed(const QString& path, const QString& extraColumns = {}, const QString& extraValues = {});
+    int addFeed(const QString& path, const QString& extraColumns = {},
+                const QString& extraValues = {});
     TRssRunSettings settings() const;
     TRssThread& run(const TRssRunSettings& s);
     TRssThread& run() { return run(settings()); }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(FPort).arg(path); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(FPort).arg(path);
+    }
     int count(const QString& where = QStringLiteral("1=1"));
 
     QTemporaryDir FServed;
@@ -114,7 +119,8 @@ void TestRssThread::cleanup()
 
 void TestRssThread::writeFeed(const QString& name, const QList<TItem>& items)
 {
-    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>t</title>\n";
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss "
+                     "version=\"2.0\"><channel><title>t</title>\n";
     for (const TItem& i : items) {
         doc += "<item><title>" + esc(i.title).toUtf8() + "</title>";
         if (!i.link.isEmpty())
@@ -132,7 +138,8 @@ void TestRssThread::writeFeed(const QString& name, const QList<TItem>& items)
     f.write(doc);
 }
 
-int TestRssThread::addFeed(const QString& path, const QString& extraColumns, const QString& extraValues)
+int TestRssThread::addFeed(const QString& path, const QString& extraColumns,
+                           const QString& extraValues)
 {
     FDb->exec({QStringLiteral("insert into RSSCONFIG (USERID, TITLE, FEEDURI, DATESPAN, FUSENTYPE, "
                               "FUSENGROUP, ENABLED%1) values ('User1', 'feed', '%2', 7, 5, 0, 1%3)")
@@ -201,7 +208,7 @@ void TestRssThread::importsItemsAsNotes()
     QCOMPARE(q.field("GUID").asString(), QStringLiteral("http://x/1"));
     QCOMPARE(q.field("STIME").asDateTime().toQDateTime(), d1);
     QCOMPARE(q.field("ETIME").asDateTime().toQDateTime(), FNow); // dated before the run
-    QCOMPARE(q.field("BGCOLOR").asInt(), 13166335);             // the type's, the group has none
+    QCOMPARE(q.field("BGCOLOR").asInt(), 13166335);              // the type's, the group has none
     QCOMPARE(q.field("TEXTCOLOR").asInt(), 0);
     QCOMPARE(q.field("ALPHABLEND").asInt(), 200);
     QCOMPARE(q.field("P_TOP").asInt(), 150);
@@ -219,11 +226,13 @@ void TestRssThread::importsItemsAsNotes()
 
     // Group colours win over the type's; alpha 0 stores NULL.
     FDb->exec({"update FUSENGROUP set BGCOLOR = 255 where IDKEY = 0"});
-    writeFeed(QStringLiteral("a.xml"), {{"Third", "http://x/3", rfc822(FNow.addSecs(7200)), "", {}}});
+    writeFeed(QStringLiteral("a.xml"),
+              {{"Third", "http://x/3", rfc822(FNow.addSecs(7200)), "", {}}});
     TRssRunSettings s = settings();
     s.AlphaBlend = 0;
     QVERIFY(run(s).Committed());
-    QCOMPARE(FDb->scalar({"select BGCOLOR from FUSEN where GUID = 'http://x/3'"}), QStringLiteral("255"));
+    QCOMPARE(FDb->scalar({"select BGCOLOR from FUSEN where GUID = 'http://x/3'"}),
+             QStringLiteral("255"));
     QCOMPARE(count(QStringLiteral("GUID = 'http://x/3' and ALPHABLEND is null")), 1);
 }
 
@@ -250,16 +259,24 @@ void TestRssThread::dateWindow()
     QFETCH(int, dateSpan);
     QFETCH(bool, imported);
     writeFeed(QStringLiteral("w.xml"),
-              {{"W", "http://x/w", itemOffsetSecs == INT_MIN ? QString() : rfc822(FNow.addSecs(itemOffsetSecs)), "", {}}});
-    addFeed(QStringLiteral("/feed/w.xml"), QStringLiteral("LASTUPDATE"),
-            QStringLiteral("'%1'").arg(FNow.addSecs(lastUpdateOffsetSecs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+              {{"W",
+                "http://x/w",
+                itemOffsetSecs == INT_MIN ? QString() : rfc822(FNow.addSecs(itemOffsetSecs)),
+                "",
+                {}}});
+    addFeed(
+        QStringLiteral("/feed/w.xml"), QStringLiteral("LASTUPDATE"),
+        QStringLiteral("'%1'").arg(
+            FNow.addSecs(lastUpdateOffsetSecs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
     FDb->exec({QStringLiteral("update RSSCONFIG set DATESPAN = %1").arg(dateSpan)});
     QVERIFY(run().Committed());
     QCOMPARE(count(), imported ? 1 : 0);
     if (itemOffsetSecs == INT_MIN) {
         // The parse time: after the run's start, so no end time.
         QCOMPARE(count(QStringLiteral("ETIME is null")), 1);
-        QCOMPARE(count(QStringLiteral("STIME >= '%1'").arg(FNow.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))), 1);
+        QCOMPARE(count(QStringLiteral("STIME >= '%1'")
+                           .arg(FNow.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))),
+                 1);
         // A second run does not import the undated item again.
         QVERIFY(run().Committed());
         QCOMPARE(count(), 1);
@@ -275,7 +292,8 @@ void TestRssThread::lastUpdateIsTheLastInsertedInFeedOrder()
     const int seq = addFeed(QStringLiteral("/feed/o.xml"));
     QVERIFY(run().Committed());
     QCOMPARE(count(), 2);
-    TDbQuery q(FDb->module().ReadTransaction(), {"select LASTUPDATE from RSSCONFIG where SEQNUM = :S"});
+    TDbQuery q(FDb->module().ReadTransaction(),
+               {"select LASTUPDATE from RSSCONFIG where SEQNUM = :S"});
     q.setParam("S", seq);
     q.open();
     QVERIFY(q.next());
@@ -293,12 +311,18 @@ void TestRssThread::filters_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("imported");
-    QTest::newRow("title words") << "TITLEFILTER" << "apple banana" << QStringList{"Big Banana", "red apple pie"};
-    QTest::newRow("title comma") << "TITLEFILTER" << "apple,banana" << QStringList{};
-    QTest::newRow("title phrase") << "TITLEFILTER" << "\"red apple\"" << QStringList{"red apple pie"};
-    QTest::newRow("title blanks") << "TITLEFILTER" << "   " << QStringList{};
-    QTest::newRow("content") << "CONTFILTER" << "FRUIT" << QStringList{"Big Banana"};
-    QTest::newRow("categories") << "CATFILTER" << "news, sports" << QStringList{"red apple pie"};
+    QTest::newRow("title words") << "TITLEFILTER"
+                                 << "apple banana" << QStringList{"Big Banana", "red apple pie"};
+    QTest::newRow("title comma") << "TITLEFILTER"
+                                 << "apple,banana" << QStringList{};
+    QTest::newRow("title phrase") << "TITLEFILTER"
+                                  << "\"red apple\"" << QStringList{"red apple pie"};
+    QTest::newRow("title blanks") << "TITLEFILTER"
+                                  << "   " << QStringList{};
+    QTest::newRow("content") << "CONTFILTER"
+                             << "FRUIT" << QStringList{"Big Banana"};
+    QTest::newRow("categories") << "CATFILTER"
+                                << "news, sports" << QStringList{"red apple pie"};
 }
 
 void TestRssThread::filters()
@@ -306,9 +330,10 @@ void TestRssThread::filters()
     QFETCH(QString, column);
     QFETCH(QString, filter);
     QFETCH(QStringList, imported);
-    writeFeed(QStringLiteral("f.xml"), {{"Big Banana", "http://x/1", rfc822(FNow.addDays(-1)), "a fruit", {}},
-                                        {"red apple pie", "http://x/2", rfc822(FNow.addDays(-1)), "", {"NEWS"}},
-                                        {"cherry", "http://x/3", rfc822(FNow.addDays(-1)), "", {"other"}}});
+    writeFeed(QStringLiteral("f.xml"),
+              {{"Big Banana", "http://x/1", rfc822(FNow.addDays(-1)), "a fruit", {}},
+               {"red apple pie", "http://x/2", rfc822(FNow.addDays(-1)), "", {"NEWS"}},
+               {"cherry", "http://x/3", rfc822(FNow.addDays(-1)), "", {"other"}}});
     QString quoted = filter;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
     addFeed(QStringLiteral("/feed/f.xml"), column, QLatin1Char('\'') + quoted + QLatin1Char('\''));
@@ -324,12 +349,15 @@ void TestRssThread::filters()
 void TestRssThread::keyIsCaseInsensitiveAndSeesEveryNote()
 {
     // Notes of another user and completed notes block their items too.
-    FDb->exec({"insert into FUSEN (USERID, TITLE, GUID, COMPLETED) values ('Other', 'o', 'HTTP://X/ONE', 0)"});
-    FDb->exec({"insert into FUSEN (USERID, TITLE, GUID, COMPLETED) values ('Me', 'c', 'http://x/two', 1)"});
-    writeFeed(QStringLiteral("k.xml"), {{"one", "http://x/one", rfc822(FNow.addDays(-1)), "", {}},
-                                        {"two", "http://X/TWO", rfc822(FNow.addDays(-1)), "", {}},
-                                        {"three", "http://x/three", rfc822(FNow.addDays(-1)), "", {}},
-                                        {"three again", "HTTP://x/three", rfc822(FNow.addDays(-1)), "", {}}});
+    FDb->exec({"insert into FUSEN (USERID, TITLE, GUID, COMPLETED) values ('Other', 'o', "
+               "'HTTP://X/ONE', 0)"});
+    FDb->exec({"insert into FUSEN (USERID, TITLE, GUID, COMPLETED) values ('Me', 'c', "
+               "'http://x/two', 1)"});
+    writeFeed(QStringLiteral("k.xml"),
+              {{"one", "http://x/one", rfc822(FNow.addDays(-1)), "", {}},
+               {"two", "http://X/TWO", rfc822(FNow.addDays(-1)), "", {}},
+               {"three", "http://x/three", rfc822(FNow.addDays(-1)), "", {}},
+               {"three again", "HTTP://x/three", rfc822(FNow.addDays(-1)), "", {}}});
     addFeed(QStringLiteral("/feed/k.xml"));
     QVERIFY(run().Committed());
     QCOMPARE(count(), 3);
@@ -339,8 +367,10 @@ void TestRssThread::keyIsCaseInsensitiveAndSeesEveryNote()
 
 void TestRssThread::twoFeedsOneLinkImportedOnce()
 {
-    writeFeed(QStringLiteral("1.xml"), {{"first", "http://x/same", rfc822(FNow.addDays(-1)), "", {}}});
-    writeFeed(QStringLiteral("2.xml"), {{"second", "http://x/same", rfc822(FNow.addDays(-1)), "", {}}});
+    writeFeed(QStringLiteral("1.xml"),
+              {{"first", "http://x/same", rfc822(FNow.addDays(-1)), "", {}}});
+    writeFeed(QStringLiteral("2.xml"),
+              {{"second", "http://x/same", rfc822(FNow.addDays(-1)), "", {}}});
     addFeed(QStringLiteral("/feed/1.xml"));
     addFeed(QStringLiteral("/feed/2.xml"));
     QVERIFY(run().Committed());
@@ -349,7 +379,8 @@ void TestRssThread::twoFeedsOneLinkImportedOnce()
 
 void TestRssThread::deletedNoteIsImportedAgain()
 {
-    writeFeed(QStringLiteral("d.xml"), {{"gone", "http://x/gone", rfc822(FNow.addDays(-1)), "", {}}});
+    writeFeed(QStringLiteral("d.xml"),
+              {{"gone", "http://x/gone", rfc822(FNow.addDays(-1)), "", {}}});
     addFeed(QStringLiteral("/feed/d.xml"));
     QVERIFY(run().Committed());
     QCOMPARE(count(), 1);
@@ -381,7 +412,11 @@ void TestRssThread::placementCascade()
 {
     QList<TItem> items;
     for (int i = 0; i < 10; ++i)
-        items.append({QStringLiteral("n%1").arg(i), QStringLiteral("http://x/n%1").arg(i), rfc822(FNow.addDays(-1)), "", {}});
+        items.append({QStringLiteral("n%1").arg(i),
+                      QStringLiteral("http://x/n%1").arg(i),
+                      rfc822(FNow.addDays(-1)),
+                      "",
+                      {}});
     writeFeed(QStringLiteral("p.xml"), items.mid(0, 5));
     writeFeed(QStringLiteral("q.xml"), items.mid(5));
     addFeed(QStringLiteral("/feed/p.xml"));
@@ -416,7 +451,8 @@ void TestRssThread::databaseErrorRollsBackTheWholeRun()
     QVERIFY(!r.Committed());
     QVERIFY(!r.Error().isEmpty());
     QCOMPARE(count(), 0);
-    QCOMPARE(FDb->scalar({"select count(*) from RSSCONFIG where LASTUPDATE is not null"}), QStringLiteral("0"));
+    QCOMPARE(FDb->scalar({"select count(*) from RSSCONFIG where LASTUPDATE is not null"}),
+             QStringLiteral("0"));
     QVERIFY(FPlatform->log.isEmpty()); // the run reports nothing
 }
 
@@ -433,7 +469,8 @@ void TestRssThread::failingFeedsAreSkipped_data()
     QTest::newRow("other scheme") << "file:///etc/passwd";
     // TLS against a plain server: the request went to the named port and
     // failed there, it did not fall back to plain HTTP.
-    QTest::newRow("https to a plain port") << QStringLiteral("https://127.0.0.1:%1/feed/ok.xml").arg(FPort);
+    QTest::newRow("https to a plain port")
+        << QStringLiteral("https://127.0.0.1:%1/feed/ok.xml").arg(FPort);
 }
 
 void TestRssThread::failingFeedsAreSkipped()
@@ -453,24 +490,30 @@ void TestRssThread::failingFeedsAreSkipped()
     QVERIFY(run(s).Committed());
     QVERIFY(t.elapsed() < 20000);
     QCOMPARE(count(), 1); // the good feed after the bad one still runs
-    QCOMPARE(FDb->scalar({QStringLiteral("select count(*) from RSSCONFIG where LASTUPDATE is null and SEQNUM = %1").arg(bad)}),
-             QStringLiteral("1"));
+    QCOMPARE(
+        FDb->scalar({QStringLiteral(
+                         "select count(*) from RSSCONFIG where LASTUPDATE is null and SEQNUM = %1")
+                         .arg(bad)}),
+        QStringLiteral("1"));
     QVERIFY(!TRssThread::LastFeedError(QStringLiteral("User1"), bad).isEmpty());
     QVERIFY(TRssThread::LastFeedError(QStringLiteral("User1"), good).isEmpty());
 }
 
 void TestRssThread::basicAuthentication()
 {
-    writeFeed(QStringLiteral("s.xml"), {{"secret", "http://x/s", rfc822(FNow.addDays(-1)), "", {}}});
+    writeFeed(QStringLiteral("s.xml"),
+              {{"secret", "http://x/s", rfc822(FNow.addDays(-1)), "", {}}});
     writeFeed(QStringLiteral("u.xml"), {{"inurl", "http://x/u", rfc822(FNow.addDays(-1)), "", {}}});
     writeFeed(QStringLiteral("n.xml"), {{"plain", "http://x/n", rfc822(FNow.addDays(-1)), "", {}}});
     writeFeed(QStringLiteral("w.xml"), {{"wrong", "http://x/w", rfc822(FNow.addDays(-1)), "", {}}});
     const QString stored = EncryptPassword(QStringLiteral("pässword"));
-    addFeed(QStringLiteral("/auth/bob/p%C3%A4ssword/s.xml"), QStringLiteral("BASICAUTH, USERNAME, PASSWD"),
+    addFeed(QStringLiteral("/auth/bob/p%C3%A4ssword/s.xml"),
+            QStringLiteral("BASICAUTH, USERNAME, PASSWD"),
             QStringLiteral("1, 'bob', '%1'").arg(stored));
     addFeed(QStringLiteral("http://amy:pw@127.0.0.1:%1/auth/amy/pw/u.xml").arg(FPort));
     addFeed(QStringLiteral("/feed/n.xml"));
-    const int wrong = addFeed(QStringLiteral("/auth/bob/other/w.xml"), QStringLiteral("BASICAUTH, USERNAME, PASSWD"),
+    const int wrong = addFeed(QStringLiteral("/auth/bob/other/w.xml"),
+                              QStringLiteral("BASICAUTH, USERNAME, PASSWD"),
                               QStringLiteral("1, 'bob', '%1'").arg(stored));
     QVERIFY(run().Committed());
     QCOMPARE(count(QStringLiteral("TITLE in ('secret', 'inurl', 'plain')")), 3);
@@ -491,7 +534,8 @@ void TestRssThread::basicAuthentication()
 void TestRssThread::redirectsAreFollowed()
 {
     writeFeed(QStringLiteral("r.xml"), {{"moved", "http://x/r", rfc822(FNow.addDays(-1)), "", {}}});
-    writeFeed(QStringLiteral("rr.xml"), {{"too far", "http://x/rr", rfc822(FNow.addDays(-1)), "", {}}});
+    writeFeed(QStringLiteral("rr.xml"),
+              {{"too far", "http://x/rr", rfc822(FNow.addDays(-1)), "", {}}});
     addFeed(QStringLiteral("/redirect/3/r.xml"));
     addFeed(QStringLiteral("/redirect/20/rr.xml"));
     QVERIFY(run().Committed());
@@ -513,7 +557,8 @@ void TestRssThread::stopAbortsASlowFetch()
     QVERIFY(FRun->wait(10000));
     QVERIFY(t.elapsed() < 2000);
     QVERIFY(FRun->Committed()); // what was done stays; the rest is skipped
-    QCOMPARE(TRssThread::LastFeedError(QStringLiteral("User1"), seq), QStringLiteral("中断しました"));
+    QCOMPARE(TRssThread::LastFeedError(QStringLiteral("User1"), seq),
+             QStringLiteral("中断しました"));
 }
 
 // A TLS server whose certificate no authority signed: its feed is refused,
@@ -521,19 +566,23 @@ void TestRssThread::stopAbortsASlowFetch()
 void TestRssThread::httpsIsVerified()
 {
     QTemporaryDir tls;
-    const QString cert = tls.filePath(QStringLiteral("cert.pem")), key = tls.filePath(QStringLiteral("key.pem"));
+    const QString cert = tls.filePath(QStringLiteral("cert.pem")),
+                  key = tls.filePath(QStringLiteral("key.pem"));
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                                              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                                              "-keyout", key, "-out", cert});
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                   "-out", cert});
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
         QSKIP("openssl cannot make a certificate here");
     QProcess server;
-    server.start(QStringLiteral("python3"), {QFINDTESTDATA("feed_server.py"), FServed.path(), cert, key});
+    server.start(QStringLiteral("python3"),
+                 {QFINDTESTDATA("feed_server.py"), FServed.path(), cert, key});
     QVERIFY(server.waitForReadyRead(10000));
     const int port = server.readLine().trimmed().toInt();
     QVERIFY(port > 0);
-    writeFeed(QStringLiteral("tls.xml"), {{"tls", "http://x/tls", rfc822(FNow.addDays(-1)), "", {}}});
+    writeFeed(QStringLiteral("tls.xml"),
+              {{"tls", "http://x/tls", rfc822(FNow.addDays(-1)), "", {}}});
     const int seq = addFeed(QStringLiteral("https://127.0.0.1:%1/feed/tls.xml").arg(port));
     QVERIFY(run().Committed());
     QCOMPARE(count(), 0);

@@ -1,7 +1,7 @@
+#include "../viewer/TestPictures.h"
 #include "NoteFixture.h"
 #include "notes/Attachments.h"
 #include "viewer/ImageView.h"
-#include "../viewer/TestPictures.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -229,8 +229,8 @@ void TestAttachments::refusedLinkRollsBackTheDrop()
 {
     TFusenForm* w = openNote();
     F->D.exec({"create exception E_TEST_ATTACH 'test: no links'"});
-    F->D.exec({"create trigger TEST_NO_LINK for ATTACHLINK active before insert position 10",
-               "as", "begin", "  if (exists(select 1 from ATTACHLINK)) then",
+    F->D.exec({"create trigger TEST_NO_LINK for ATTACHLINK active before insert position 10", "as",
+               "begin", "  if (exists(select 1 from ATTACHLINK)) then",
                "    exception E_TEST_ATTACH;", "end"});
     dropOn(w, {makeFile(QStringLiteral("a.txt"), "a"), makeFile(QStringLiteral("b.txt"), "b")});
     QCOMPARE(count(QStringLiteral("select count(*) from ATTACHMENTS")), 0);
@@ -248,7 +248,8 @@ void TestAttachments::sameFileTwice()
     dropOn(w, {p, p});
     QCOMPARE(count(QStringLiteral("select count(*) from ATTACHMENTS")), 2);
     QCOMPARE(count(QStringLiteral("select count(*) from ATTACHLINK")), 2);
-    QCOMPARE(buttonHints(w), QStringList({QStringLiteral("twice.txt"), QStringLiteral("twice.txt")}));
+    QCOMPARE(buttonHints(w),
+             QStringList({QStringLiteral("twice.txt"), QStringLiteral("twice.txt")}));
     const QList<QToolButton*> b = w->Attachments().buttons();
     QVERIFY(w->Attachments().keyOf(b.at(0)) != w->Attachments().keyOf(b.at(1)));
 }
@@ -263,9 +264,9 @@ void TestAttachments::dropOnNeverStoredNote()
     } else {
         dropOn(w, {makeFile(QStringLiteral("n.txt"), "n")});
     }
-    QCOMPARE(count(QStringLiteral("select count(*) from ATTACHLINK where FUSENID = %1")
-                       .arg(w->FIDKey)),
-             1);
+    QCOMPARE(
+        count(QStringLiteral("select count(*) from ATTACHLINK where FUSENID = %1").arg(w->FIDKey)),
+        1);
     QCOMPARE(w->Attachments().buttons().size(), 1);
 }
 
@@ -334,8 +335,8 @@ void TestAttachments::detach()
     QCOMPARE(menuEntries(w), QStringList{QStringLiteral("y.txt")});
     QCOMPARE(buttonHints(w), QStringList{QStringLiteral("y.txt")});
     // Only the link goes; the stored file stays.
-    QCOMPARE(count(QStringLiteral("select count(*) from ATTACHLINK where ATTACHID = %1").arg(first)),
-             0);
+    QCOMPARE(
+        count(QStringLiteral("select count(*) from ATTACHLINK where ATTACHID = %1").arg(first)), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from ATTACHMENTS where IDKEY = %1").arg(first)),
              1);
     m->actions().first()->trigger();
@@ -441,8 +442,7 @@ void TestAttachments::pictureGoesToTheViewer()
     QVERIFY(viewers.first()->isVisible());
     QCOMPARE(viewers.first()->pictureSize(), QSize(100, 50));
     shot(viewers.first(), QStringLiteral("viewer-%1.png").arg(name));
-    QCOMPARE(viewers.first()->FAttachID,
-             w->Attachments().keyOf(w->Attachments().buttons().at(0)));
+    QCOMPARE(viewers.first()->FAttachID, w->Attachments().keyOf(w->Attachments().buttons().at(0)));
     // A second click opens a second viewer.
     w->Attachments().buttons().at(0)->click();
     QCOMPARE(w->findChildren<TImageViewDialog*>().size(), 2);

@@ -1020,7 +1020,8 @@ void TestFusen::menuHints_data()
     QTest::newRow("reload") << false << QStringLiteral("再読み込み")
                             << QStringLiteral("付箋データを再読み込みする");
     QTest::newRow("link tag") << false << QStringLiteral("リンクタグをコピー")
-                              << QStringLiteral("この付箋のリンクタグをクリップボードにコピーします");
+                              << QStringLiteral(
+                                     "この付箋のリンクタグをクリップボードにコピーします");
     QTest::newRow("paste") << true << QStringLiteral("貼り付け(&P)")
                            << QStringLiteral("クリップボードの内容を貼り付ける");
 }

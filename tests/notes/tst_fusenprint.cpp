@@ -115,8 +115,8 @@ QString TestFusenPrint::print(const TPrintNote& n, int resolution)
     const QString keep = qEnvironmentVariable("KWIL_KEEP_PDF");
     if (!keep.isEmpty())
         QFile::copy(path, keep + QStringLiteral("/%1-%2.pdf")
-                              .arg(QString::fromLatin1(QTest::currentTestFunction()))
-                              .arg(serial));
+                                     .arg(QString::fromLatin1(QTest::currentTestFunction()))
+                                     .arg(serial));
     return path;
 }
 
@@ -144,7 +144,8 @@ QList<TestFusenPrint::Word> TestFusenPrint::pdfWords(const QString& pdf)
     const QString html =
         QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     static const QRegularExpression tag(
-        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                       "xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
     QList<Word> words;
     int page = 0;
     for (auto it = tag.globalMatch(html); it.hasNext();) {
@@ -207,8 +208,10 @@ void TestFusenPrint::headerAndFacts()
                                 QStringLiteral("議事録テンプレート")})
         QVERIFY2(has(text, line), qPrintable(line));
     // The body follows the facts, in its own order.
-    QVERIFY(text.indexOf(QStringLiteral("グループ")) < text.indexOf(QStringLiteral("資料を印刷する")));
-    QVERIFY(text.indexOf(QStringLiteral("資料を印刷する")) < text.indexOf(QStringLiteral("議事録")));
+    QVERIFY(text.indexOf(QStringLiteral("グループ")) <
+            text.indexOf(QStringLiteral("資料を印刷する")));
+    QVERIFY(text.indexOf(QStringLiteral("資料を印刷する")) <
+            text.indexOf(QStringLiteral("議事録")));
     QCOMPARE(pdfPages(print(n)), 1);
 }
 
@@ -223,7 +226,8 @@ void TestFusenPrint::columns_data()
         << QStringLiteral("L%1 ") + QStringLiteral("あいうえおかきくけこさし") << 3;
     QTest::newRow("half the width: two")
         << QStringLiteral("L%1 ") + QStringLiteral("あいうえおかきくけこ").repeated(2) << 2;
-    QTest::newRow("wider: one") << QStringLiteral("L%1 ") + QStringLiteral("あいうえおかきくけこ").repeated(3)
+    QTest::newRow("wider: one") << QStringLiteral("L%1 ") +
+                                       QStringLiteral("あいうえおかきくけこ").repeated(3)
                                 << 1;
 }
 
@@ -355,7 +359,8 @@ void TestFusenPrint::fromTheWindow()
     const TPrintNote n = PrintNoteOf(*w);
     QVERIFY(!w->IsEditMode());
     QCOMPARE(n.title, QStringLiteral("新しい題名"));
-    QCOMPARE(n.lines, (QStringList{QStringLiteral("牛乳"), QStringLiteral("パン"), QStringLiteral("卵")}));
+    QCOMPARE(n.lines,
+             (QStringList{QStringLiteral("牛乳"), QStringLiteral("パン"), QStringLiteral("卵")}));
     QCOMPARE(n.typeName, QStringLiteral("P50"));
     QCOMPARE(n.groupName, QStringLiteral("買い物"));
     QCOMPARE(n.headerColor, w->headerColor());

@@ -112,18 +112,16 @@ void TestFusenProperty::opening_data()
     QTest::addColumn<bool>("endOn");
     QTest::addColumn<TDateTime>("end");
 
-    QTest::newRow("no end, now later")
-        << QStringLiteral("2009-09-01 10:00") << QString()
-        << TDateTime::fromDate(2009, 9, 5, 8, 30, 12) << false
-        << TDateTime::fromDate(2009, 9, 5, 8, 30);
+    QTest::newRow("no end, now later") << QStringLiteral("2009-09-01 10:00") << QString()
+                                       << TDateTime::fromDate(2009, 9, 5, 8, 30, 12) << false
+                                       << TDateTime::fromDate(2009, 9, 5, 8, 30);
     QTest::newRow("no end, now earlier")
-        << QStringLiteral("2009-09-01 10:00") << QString()
-        << TDateTime::fromDate(2009, 8, 1, 8, 30) << false
-        << TDateTime::fromDate(2009, 9, 1, 10, 0);
-    QTest::newRow("with end")
-        << QStringLiteral("2009-09-01 10:00") << QStringLiteral("2009-09-03 17:45")
-        << TDateTime::fromDate(2009, 9, 5, 8, 30) << true
-        << TDateTime::fromDate(2009, 9, 3, 17, 45);
+        << QStringLiteral("2009-09-01 10:00") << QString() << TDateTime::fromDate(2009, 8, 1, 8, 30)
+        << false << TDateTime::fromDate(2009, 9, 1, 10, 0);
+    QTest::newRow("with end") << QStringLiteral("2009-09-01 10:00")
+                              << QStringLiteral("2009-09-03 17:45")
+                              << TDateTime::fromDate(2009, 9, 5, 8, 30) << true
+                              << TDateTime::fromDate(2009, 9, 3, 17, 45);
 }
 
 void TestFusenProperty::opening()
@@ -141,7 +139,8 @@ void TestFusenProperty::opening()
     QCOMPARE(dlg.dateStart->GetDateTime(), TDateTime::fromDate(2009, 9, 1, 10, 0));
     QCOMPARE(dlg.cboxEnd->isChecked(), endOn);
     QCOMPARE(dlg.dateEnd->isVisibleTo(&dlg), endOn);
-    QCOMPARE(dlg.labelStart->text(), endOn ? QStringLiteral("開始日時") : QStringLiteral("指定日時"));
+    QCOMPARE(dlg.labelStart->text(),
+             endOn ? QStringLiteral("開始日時") : QStringLiteral("指定日時"));
     QCOMPARE(dlg.cboxEnd->text(),
              endOn ? QStringLiteral("終了日時") : QStringLiteral("終了日時を有効にする"));
     QCOMPARE(dlg.dateEnd->GetDateTime(), end);
@@ -191,14 +190,23 @@ void TestFusenProperty::roundTrip_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("start") << "start" << "cast(STIME as varchar(24))" << "2010-04-05 06:07:00.0000";
-    QTest::newRow("end") << "end" << "cast(ETIME as varchar(24))" << "2010-05-06 07:08:00.0000";
+    QTest::newRow("start") << "start"
+                           << "cast(STIME as varchar(24))"
+                           << "2010-04-05 06:07:00.0000";
+    QTest::newRow("end") << "end"
+                         << "cast(ETIME as varchar(24))"
+                         << "2010-05-06 07:08:00.0000";
     // No end is stored as day 0 or as NULL; both read as no end.
-    QTest::newRow("end removed") << "noend"
-                                 << "iif(ETIME is null or ETIME = timestamp '1899-12-30 00:00', 'none', 'set')"
-                                 << "none";
-    QTest::newRow("type") << "type" << "FTYPE" << "140";
-    QTest::newRow("group") << "group" << "FGROUP" << "7";
+    QTest::newRow("end removed")
+        << "noend"
+        << "iif(ETIME is null or ETIME = timestamp '1899-12-30 00:00', 'none', 'set')"
+        << "none";
+    QTest::newRow("type") << "type"
+                          << "FTYPE"
+                          << "140";
+    QTest::newRow("group") << "group"
+                           << "FGROUP"
+                           << "7";
 }
 
 void TestFusenProperty::roundTrip()
@@ -208,7 +216,8 @@ void TestFusenProperty::roundTrip()
     QFETCH(QString, stored);
     F->addGroup(7, QStringLiteral("家"), true);
     const int32_t type = F->constType(40);
-    TFusenForm* w = openNote(QStringLiteral("2009-09-01 10:00"), QStringLiteral("2009-09-02 11:00"));
+    TFusenForm* w =
+        openNote(QStringLiteral("2009-09-01 10:00"), QStringLiteral("2009-09-02 11:00"));
     QVERIFY(w);
     const int32_t id = w->FIDKey;
     QVERIFY(!w->FModified);
@@ -249,7 +258,8 @@ void TestFusenProperty::cancelChangesNothing()
 {
     F->addGroup(7, QStringLiteral("家"), true);
     const int32_t type = F->constType(40);
-    TFusenForm* w = openNote(QStringLiteral("2009-09-01 10:00"), QStringLiteral("2009-09-02 11:00"));
+    TFusenForm* w =
+        openNote(QStringLiteral("2009-09-01 10:00"), QStringLiteral("2009-09-02 11:00"));
     QVERIFY(w);
     const int32_t id = w->FIDKey;
     const TDateTime start = w->StartTime();

@@ -62,7 +62,7 @@ void TestFusenServer::typedTextSurvivesKilledServer()
     w->Body()->moveCursor(QTextCursor::End);
     if (editMode)
         QTest::keyClicks(w->Body(), QStringLiteral("milk")); // read-only in view mode
-    w->Body()->insertPlainText(QStringLiteral("と卵"));  // as a paste or a search result
+    w->Body()->insertPlainText(QStringLiteral("と卵"));      // as a paste or a search result
     QVERIFY(w->FModified);
     const QString typed = w->BodyText();
 

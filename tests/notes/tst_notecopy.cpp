@@ -131,8 +131,8 @@ void TestNoteCopy::increment()
 
 void TestNoteCopy::threeDailyCopies()
 {
-    const int32_t id = source(QStringLiteral("毎日"), QStringLiteral("本文"),
-                              QStringLiteral("2009-09-01 10:00"));
+    const int32_t id =
+        source(QStringLiteral("毎日"), QStringLiteral("本文"), QStringLiteral("2009-09-01 10:00"));
     CopyNote(F->desktop(), id, 3, false, 1.0, TDateTime(), TDateTime::fromDate(2009, 9, 1, 10, 0));
     const QList<int32_t> made = copies(id);
     QCOMPARE(made.size(), 3);
@@ -141,8 +141,7 @@ void TestNoteCopy::threeDailyCopies()
                                QStringLiteral("2009-09-04 10:00:00.0000")};
     for (int k = 0; k < 3; ++k) {
         QCOMPARE(col(made[k], stamp(QStringLiteral("STIME"))), expected[k]);
-        QCOMPARE(col(made[k], QStringLiteral("coalesce(ETIME, 'null')")),
-                 QStringLiteral("null"));
+        QCOMPARE(col(made[k], QStringLiteral("coalesce(ETIME, 'null')")), QStringLiteral("null"));
     }
     // The source stays as it was.
     QCOMPARE(col(id, stamp(QStringLiteral("STIME"))), QStringLiteral("2009-09-01 10:00:00.0000"));
@@ -156,9 +155,12 @@ void TestNoteCopy::monthStepIsAFixedDuration()
     const QList<int32_t> made = copies(id);
     QCOMPARE(made.size(), 3);
     // 31, 62, 93 days on: not the last day of each following month.
-    QCOMPARE(col(made[0], stamp(QStringLiteral("STIME"))), QStringLiteral("2009-03-03 09:00:00.0000"));
-    QCOMPARE(col(made[1], stamp(QStringLiteral("STIME"))), QStringLiteral("2009-04-03 09:00:00.0000"));
-    QCOMPARE(col(made[2], stamp(QStringLiteral("STIME"))), QStringLiteral("2009-05-04 09:00:00.0000"));
+    QCOMPARE(col(made[0], stamp(QStringLiteral("STIME"))),
+             QStringLiteral("2009-03-03 09:00:00.0000"));
+    QCOMPARE(col(made[1], stamp(QStringLiteral("STIME"))),
+             QStringLiteral("2009-04-03 09:00:00.0000"));
+    QCOMPARE(col(made[2], stamp(QStringLiteral("STIME"))),
+             QStringLiteral("2009-05-04 09:00:00.0000"));
 }
 
 void TestNoteCopy::zeroStepKeepsTheDialogsDates()
@@ -167,8 +169,10 @@ void TestNoteCopy::zeroStepKeepsTheDialogsDates()
     CopyNote(F->desktop(), id, 2, false, 0.0, TDateTime::fromDate(2010, 2, 3, 4, 5),
              TDateTime::fromDate(2010, 1, 2, 3, 4));
     for (int32_t c : copies(id)) {
-        QCOMPARE(col(c, stamp(QStringLiteral("STIME"))), QStringLiteral("2010-01-02 03:04:00.0000"));
-        QCOMPARE(col(c, stamp(QStringLiteral("ETIME"))), QStringLiteral("2010-02-03 04:05:00.0000"));
+        QCOMPARE(col(c, stamp(QStringLiteral("STIME"))),
+                 QStringLiteral("2010-01-02 03:04:00.0000"));
+        QCOMPARE(col(c, stamp(QStringLiteral("ETIME"))),
+                 QStringLiteral("2010-02-03 04:05:00.0000"));
     }
     QCOMPARE(copies(id).size(), 2);
 }
@@ -181,9 +185,12 @@ void TestNoteCopy::endMovesWithTheStart()
              TDateTime::fromDate(2009, 9, 1, 10, 0));
     const QList<int32_t> made = copies(id);
     QCOMPARE(made.size(), 2);
-    QCOMPARE(col(made[0], stamp(QStringLiteral("ETIME"))), QStringLiteral("2009-09-08 12:30:00.0000"));
-    QCOMPARE(col(made[1], stamp(QStringLiteral("ETIME"))), QStringLiteral("2009-09-15 12:30:00.0000"));
-    QCOMPARE(col(made[1], stamp(QStringLiteral("STIME"))), QStringLiteral("2009-09-15 10:00:00.0000"));
+    QCOMPARE(col(made[0], stamp(QStringLiteral("ETIME"))),
+             QStringLiteral("2009-09-08 12:30:00.0000"));
+    QCOMPARE(col(made[1], stamp(QStringLiteral("ETIME"))),
+             QStringLiteral("2009-09-15 12:30:00.0000"));
+    QCOMPARE(col(made[1], stamp(QStringLiteral("STIME"))),
+             QStringLiteral("2009-09-15 10:00:00.0000"));
 }
 
 void TestNoteCopy::fieldsTakenOver()
@@ -207,7 +214,8 @@ void TestNoteCopy::fieldsTakenOver()
         for (const char* same : {"USERID", "FTYPE", "FGROUP", "TITLE", "MEMO", "P_WIDTH",
                                  "P_HEIGHT", "ANCHOR", "COMPLETED", "GUID"})
             QCOMPARE(col(c, QString::fromLatin1(same)), col(id, QString::fromLatin1(same)));
-        QCOMPARE(col(c, stamp(QStringLiteral("COMPTIME"))), QStringLiteral("2009-08-01 08:00:00.0000"));
+        QCOMPARE(col(c, stamp(QStringLiteral("COMPTIME"))),
+                 QStringLiteral("2009-08-01 08:00:00.0000"));
         QCOMPARE(col(c, QStringLiteral("TEXTCOLOR")), QStringLiteral("255"));
         QCOMPARE(col(c, QStringLiteral("HTEXTCOLOR")), QStringLiteral("65280"));
         for (const char* null : {"BGCOLOR", "LINKCOLOR", "ALPHABLEND"})
@@ -221,17 +229,21 @@ void TestNoteCopy::fieldsTakenOver()
 
 void TestNoteCopy::attachmentsShared()
 {
-    const int32_t id = source(QStringLiteral("添付"), QString(), QStringLiteral("2009-09-01 10:00"));
+    const int32_t id =
+        source(QStringLiteral("添付"), QString(), QStringLiteral("2009-09-01 10:00"));
     F->D.exec({QStringLiteral("insert into Attachments (IDKEY, FILENAME) values (501, 'a.txt')")});
     F->D.exec({QStringLiteral("insert into Attachments (IDKEY, FILENAME) values (502, 'b.png')")});
-    F->D.exec({QStringLiteral("insert into AttachLink (FUSENID, ATTACHID) values (%1, 501)").arg(id)});
-    F->D.exec({QStringLiteral("insert into AttachLink (FUSENID, ATTACHID) values (%1, 502)").arg(id)});
+    F->D.exec(
+        {QStringLiteral("insert into AttachLink (FUSENID, ATTACHID) values (%1, 501)").arg(id)});
+    F->D.exec(
+        {QStringLiteral("insert into AttachLink (FUSENID, ATTACHID) values (%1, 502)").arg(id)});
     CopyNote(F->desktop(), id, 2, false, 1.0, TDateTime(), TDateTime::fromDate(2009, 9, 1, 10, 0));
     for (int32_t c : copies(id))
-        QCOMPARE(F->D.scalar({QStringLiteral("select list(ATTACHID, ',') from (select ATTACHID from "
-                                             "AttachLink where FUSENID=%1 order by ATTACHID)")
-                                  .arg(c)}),
-                 QStringLiteral("501,502"));
+        QCOMPARE(
+            F->D.scalar({QStringLiteral("select list(ATTACHID, ',') from (select ATTACHID from "
+                                        "AttachLink where FUSENID=%1 order by ATTACHID)")
+                             .arg(c)}),
+            QStringLiteral("501,502"));
     QCOMPARE(F->D.scalar({QStringLiteral("select count(*) from AttachLink")}), QStringLiteral("6"));
 }
 
@@ -252,7 +264,8 @@ void TestNoteCopy::windowsBelowFifty()
         F->addNote(QStringLiteral("開いている%1").arg(i), 80);
     F->desktop().LoadDesktopNotes(false, false);
     QCOMPARE(F->desktop().notes().size(), open);
-    const int32_t id = source(QStringLiteral("多数"), QString(), QStringLiteral("2009-09-01 10:00"));
+    const int32_t id =
+        source(QStringLiteral("多数"), QString(), QStringLiteral("2009-09-01 10:00"));
     CopyNote(F->desktop(), id, 30, false, 1.0, TDateTime(), TDateTime::fromDate(2009, 9, 1, 10, 0));
     const QList<int32_t> made = copies(id);
     QCOMPARE(made.size(), 30);
@@ -271,15 +284,15 @@ void TestNoteCopy::divide_data()
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("memos");
 
-    const QString body = QStringLiteral("\r\n一\r\n一の二\r\n\r\n\r\n二\r\n\r\n三\r\n三の二\r\n\r\n四\r\n");
+    const QString body =
+        QStringLiteral("\r\n一\r\n一の二\r\n\r\n\r\n二\r\n\r\n三\r\n三の二\r\n\r\n四\r\n");
     QTest::newRow("titled, rest to the last")
         << QStringLiteral("会議") << body << 3
         << QStringList{QStringLiteral("会議"), QStringLiteral("会議"), QStringLiteral("会議")}
         << QStringList{QStringLiteral("一\r\n一の二\r\n"), QStringLiteral("二\r\n"),
                        QStringLiteral("三\r\n三の二\r\n\r\n四\r\n")};
     QTest::newRow("untitled, first lines are titles")
-        << QString() << body << 2
-        << QStringList{QStringLiteral("一"), QStringLiteral("二")}
+        << QString() << body << 2 << QStringList{QStringLiteral("一"), QStringLiteral("二")}
         << QStringList{QStringLiteral("一の二\r\n"),
                        QStringLiteral("\r\n三\r\n三の二\r\n\r\n四\r\n")};
     QTest::newRow("untitled, more copies than paragraphs")
@@ -300,7 +313,8 @@ void TestNoteCopy::divide()
     QFETCH(QStringList, titles);
     QFETCH(QStringList, memos);
     const int32_t id = source(title, memo, QStringLiteral("2009-09-01 10:00"));
-    CopyNote(F->desktop(), id, count, true, 1.0, TDateTime(), TDateTime::fromDate(2009, 9, 1, 10, 0));
+    CopyNote(F->desktop(), id, count, true, 1.0, TDateTime(),
+             TDateTime::fromDate(2009, 9, 1, 10, 0));
     const QList<int32_t> made = copies(id);
     QCOMPARE(made.size(), count);
     for (int k = 0; k < count; ++k) {
@@ -313,10 +327,11 @@ void TestNoteCopy::divide()
 
 void TestNoteCopy::refusedCopyLeavesNothing()
 {
-    const int32_t id = source(QStringLiteral("拒否"), QStringLiteral("本文"),
-                              QStringLiteral("2009-09-01 10:00"));
+    const int32_t id =
+        source(QStringLiteral("拒否"), QStringLiteral("本文"), QStringLiteral("2009-09-01 10:00"));
     F->D.exec({QStringLiteral("insert into Attachments (IDKEY, FILENAME) values (601, 'a.txt')")});
-    F->D.exec({QStringLiteral("insert into AttachLink (FUSENID, ATTACHID) values (%1, 601)").arg(id)});
+    F->D.exec(
+        {QStringLiteral("insert into AttachLink (FUSENID, ATTACHID) values (%1, 601)").arg(id)});
     // The third copy is refused.
     F->D.exec({"create trigger TEST_REFUSE for FUSEN active before insert position 10", "as",
                "begin", "  if (new.STIME > '2009-09-03 12:00' and new.STIME < '2010-01-01') then",
@@ -368,7 +383,8 @@ void TestNoteCopy::copyCommandStoresTypingFirst()
     QVERIFY(!w->FModified);
     const QList<int32_t> made = copies(id);
     QCOMPARE(made.size(), 2);
-    QCOMPARE(col(made[1], stamp(QStringLiteral("STIME"))), QStringLiteral("2009-09-05 10:00:00.0000"));
+    QCOMPARE(col(made[1], stamp(QStringLiteral("STIME"))),
+             QStringLiteral("2009-09-05 10:00:00.0000"));
     QCOMPARE(col(made[0], QStringLiteral("MEMO")), QStringLiteral("新しい本文"));
     QVERIFY(F->P.errors.isEmpty());
 }

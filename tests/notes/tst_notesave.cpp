@@ -184,12 +184,12 @@ void TestNoteSave::failedSaveKeepsTheWindow_data()
     QTest::newRow("peel-off") << Command([](NoteFixture&, TFusenForm* w) {
         w->actCloseExecute(Qt::NoModifier);
     }) << true;
-    QTest::newRow("peel-off, Shift") << Command([](NoteFixture&, TFusenForm* w) {
-        w->actCloseExecute(Qt::ShiftModifier);
-    }) << true;
-    QTest::newRow("peel-off, Ctrl") << Command([](NoteFixture&, TFusenForm* w) {
-        w->actCloseExecute(Qt::ControlModifier);
-    }) << true;
+    QTest::newRow("peel-off, Shift")
+        << Command([](NoteFixture&, TFusenForm* w) { w->actCloseExecute(Qt::ShiftModifier); })
+        << true;
+    QTest::newRow("peel-off, Ctrl")
+        << Command([](NoteFixture&, TFusenForm* w) { w->actCloseExecute(Qt::ControlModifier); })
+        << true;
     QTest::newRow("key X in view mode") << Command([](NoteFixture&, TFusenForm* w) {
         if (w->IsEditMode())
             w->LeaveEditMode();
@@ -198,12 +198,10 @@ void TestNoteSave::failedSaveKeepsTheWindow_data()
     QTest::newRow("reload") << Command([](NoteFixture& f, TFusenForm*) {
         f.desktop().ReloadNotes();
     }) << false;
-    QTest::newRow("all notes closed") << Command([](NoteFixture& f, TFusenForm*) {
-        f.desktop().CloseAllNotes();
-    }) << false;
-    QTest::newRow("closed by the window manager") << Command([](NoteFixture&, TFusenForm* w) {
-        w->close();
-    }) << false;
+    QTest::newRow("all notes closed")
+        << Command([](NoteFixture& f, TFusenForm*) { f.desktop().CloseAllNotes(); }) << false;
+    QTest::newRow("closed by the window manager")
+        << Command([](NoteFixture&, TFusenForm* w) { w->close(); }) << false;
 }
 
 void TestNoteSave::failedSaveKeepsTheWindow()
@@ -280,7 +278,8 @@ void TestNoteSave::failedLoadIsNeverSaved()
     // Reading the group's row fails while the sequence stands at 0, as a note
     // fills itself from it.
     F->D.exec({"create sequence TEST_GROUP_OK"});
-    F->D.exec({"alter table FUSENGROUP add TEST_BROKEN computed by (1 / gen_id(TEST_GROUP_OK, 0))"});
+    F->D.exec(
+        {"alter table FUSENGROUP add TEST_BROKEN computed by (1 / gen_id(TEST_GROUP_OK, 0))"});
 
     if (byKey)
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, F->desktop().OpenNoteByKey(key));

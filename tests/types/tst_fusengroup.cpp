@@ -146,8 +146,7 @@ void TestFusenGroup::saveKeepsBlackApartFromUnset_data()
     QTest::addColumn<QStringList>("colours");
     QTest::newRow("all black") << QStringList{"0", "0", "0", "0"};
     QTest::newRow("black text, nothing else set") << QStringList{"0", "null", "null", "null"};
-    QTest::newRow("black beside colours and NULL")
-        << QStringList{"255", "0", "null", "16777215"};
+    QTest::newRow("black beside colours and NULL") << QStringList{"255", "0", "null", "16777215"};
 }
 
 // Writing the groups back (every OK in the group filter does) stores each

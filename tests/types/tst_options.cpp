@@ -759,8 +759,8 @@ void TestOptions::groupIconAndColours_data()
 {
     QTest::addColumn<bool>("edit");
     QTest::addColumn<QString>("iconBefore"); // the edited group's ICONNUM as SQL
-    QTest::addColumn<int>("icon");      // -2: as shown, -1: no line selected, else the line
-    QTest::addColumn<qint64>("colour"); // for 付箋背景色: -2 as shown, -1 default entry
+    QTest::addColumn<int>("icon");           // -2: as shown, -1: no line selected, else the line
+    QTest::addColumn<qint64>("colour");      // for 付箋背景色: -2 as shown, -1 default entry
     QTest::addColumn<QString>("iconStored");
     QTest::addColumn<QString>("colourStored");
     QTest::addColumn<QString>("textStored"); // 付箋テキスト, never touched

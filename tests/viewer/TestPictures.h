@@ -62,4 +62,3 @@ inline QByteArray jpegBytes(int w, int h, bool gray)
     free(mem);
     return out;
 }
-

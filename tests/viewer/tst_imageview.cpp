@@ -75,8 +75,9 @@ int32_t TestImageView::storeAttachment(const QByteArray& data)
     TdbmNotes& m = D->module();
     const int32_t key = m.NextAttachmentID();
     m.BeginWork();
-    TDbQuery q(m.UpdateTransaction(), {QStringLiteral("insert into ATTACHMENTS(IDKEY,FILENAME,DATA)"),
-                                       QStringLiteral("values(:IDKEY,:FILENAME,:DATA)")});
+    TDbQuery q(m.UpdateTransaction(),
+               {QStringLiteral("insert into ATTACHMENTS(IDKEY,FILENAME,DATA)"),
+                QStringLiteral("values(:IDKEY,:FILENAME,:DATA)")});
     q.setParam(QStringLiteral("IDKEY"), key);
     q.setParam(QStringLiteral("FILENAME"), QStringLiteral("pic.bmp"));
     q.setParam(QStringLiteral("DATA"), data);
@@ -88,8 +89,7 @@ int32_t TestImageView::storeAttachment(const QByteArray& data)
 void TestImageView::mouse(QWidget* target, QEvent::Type type, QPoint local,
                           Qt::MouseButtons buttons)
 {
-    const Qt::MouseButton button =
-        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, buttons,
                   Qt::NoModifier);
     QApplication::sendEvent(target, &e);
@@ -266,11 +266,11 @@ void TestImageView::sizingSnapsBackToTheProportions()
     const QPoint p = image->mapFrom(v, QPoint(197, 50));
     const QPoint global = image->mapToGlobal(p);
     mouse(image, QEvent::MouseButtonPress, p, Qt::LeftButton);
-    QMouseEvent start(QEvent::MouseMove, QPointF(p), QPointF(global + QPoint(1, 0)),
-                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent start(QEvent::MouseMove, QPointF(p), QPointF(global + QPoint(1, 0)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(image, &start);
-    QMouseEvent drag(QEvent::MouseMove, QPointF(p), QPointF(global + QPoint(100, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(p), QPointF(global + QPoint(100, 0)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(image, &drag);
     QCOMPARE(v->clientSize().width(), 299);
     QCoreApplication::processEvents();

@@ -1,6 +1,6 @@
+#include "TestPictures.h"
 #include "viewer/ImagePlugins.h"
 #include "viewer/PictureDecode.h"
-#include "TestPictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -143,7 +143,8 @@ void TestPictureDecode::brokenJpeg()
 {
     QFETCH(QByteArray, data);
     QVERIFY(DecodeJpeg(data).isNull());
-    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, DecodePicture(data, QStringLiteral("x.jpg"), nullptr));
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic,
+                             DecodePicture(data, QStringLiteral("x.jpg"), nullptr));
 }
 
 void TestPictureDecode::oversizedHeadersAreRefused_data()
