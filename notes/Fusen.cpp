@@ -1172,14 +1172,24 @@ void TFusenForm::actDeleteExecute()
     });
 }
 
+// A change chosen from the menu is the user's edit like any other: marked, so
+// that closing the note or leaving it stores it instead of dropping it.
 void TFusenForm::actChgTypeExecute(int32_t id)
 {
-    runCommand([&] { SetType(id); });
+    runCommand([&] {
+        const bool changed = id != FTypeID;
+        SetType(id);
+        FModified = FModified || changed;
+    });
 }
 
 void TFusenForm::actChgGroupExecute(int32_t id)
 {
-    runCommand([&] { SetGroup(id); });
+    runCommand([&] {
+        const bool changed = id != FGroupID;
+        SetGroup(id);
+        FModified = FModified || changed;
+    });
 }
 
 void TFusenForm::actNewExecute(int32_t type)

@@ -276,9 +276,16 @@ void TestFusen::modifiedFlag_data()
     }) << false;
     QTest::newRow("type change") << Action([](NoteFixture&, TFusenForm* w) {
         w->actChgTypeExecute(2);
+    }) << true;
+    QTest::newRow("the same type chosen again") << Action([](NoteFixture&, TFusenForm* w) {
+        w->actChgTypeExecute(w->FTypeID);
     }) << false;
-    QTest::newRow("group change") << Action([](NoteFixture&, TFusenForm* w) {
-        w->actChgGroupExecute(0);
+    QTest::newRow("group change") << Action([](NoteFixture& f, TFusenForm* w) {
+        f.addGroup(7, QStringLiteral("家"), true);
+        w->actChgGroupExecute(7);
+    }) << true;
+    QTest::newRow("the same group chosen again") << Action([](NoteFixture&, TFusenForm* w) {
+        w->actChgGroupExecute(w->FGroupID);
     }) << false;
     QTest::newRow("start and end") << Action([](NoteFixture& f, TFusenForm* w) {
         w->SetStartTime(f.P.now());
@@ -328,17 +335,25 @@ void TestFusen::failedInsertGivesTheKeyBack()
     QCOMPARE(F->column(w->FIDKey, QStringLiteral("TITLE")), QStringLiteral("kept"));
 }
 
+// A type or group chosen from the menu is stored with the note's next save,
+// also when nothing else changed: closing the note must not drop it.
 void TestFusen::typeChangeWaitsForTheNextSave()
 {
+    F->addGroup(7, QStringLiteral("家"), true);
     TFusenForm* w = openNote();
+    const int32_t id = w->FIDKey;
     w->actChgTypeExecute(2);
     QCOMPARE(w->FTypeID, 2);
     QCOMPARE(w->backColor(), WinColorToQColor(13158655));
-    QCOMPARE(F->column(w->FIDKey, QStringLiteral("FTYPE")), QStringLiteral("1"));
-    F->desktop().SaveChangedNotes(); // the program lost the focus: nothing changed
-    QCOMPARE(F->column(w->FIDKey, QStringLiteral("FTYPE")), QStringLiteral("1"));
-    QVERIFY(w->SaveNote());
-    QCOMPARE(F->column(w->FIDKey, QStringLiteral("FTYPE")), QStringLiteral("2"));
+    QCOMPARE(F->column(id, QStringLiteral("FTYPE")), QStringLiteral("1"));
+    F->desktop().SaveChangedNotes(); // the program lost the focus
+    QCOMPARE(F->column(id, QStringLiteral("FTYPE")), QStringLiteral("2"));
+
+    w->actChgGroupExecute(7);
+    QVERIFY(w->Release()); // closed with nothing else changed
+    NoteFixture::settle();
+    QCOMPARE(F->column(id, QStringLiteral("FGROUP")), QStringLiteral("7"));
+    QVERIFY(F->P.errors.isEmpty());
 }
 
 // --- commands over several notes ---------------------------------------------------------
