@@ -277,16 +277,14 @@ void TestFusen::modifiedFlag_data()
     QTest::newRow("type change") << Action([](NoteFixture&, TFusenForm* w) {
         w->actChgTypeExecute(2);
     }) << true;
-    QTest::newRow("the same type chosen again") << Action([](NoteFixture&, TFusenForm* w) {
-        w->actChgTypeExecute(w->FTypeID);
-    }) << false;
+    QTest::newRow("the same type chosen again")
+        << Action([](NoteFixture&, TFusenForm* w) { w->actChgTypeExecute(w->FTypeID); }) << false;
     QTest::newRow("group change") << Action([](NoteFixture& f, TFusenForm* w) {
         f.addGroup(7, QStringLiteral("家"), true);
         w->actChgGroupExecute(7);
     }) << true;
-    QTest::newRow("the same group chosen again") << Action([](NoteFixture&, TFusenForm* w) {
-        w->actChgGroupExecute(w->FGroupID);
-    }) << false;
+    QTest::newRow("the same group chosen again")
+        << Action([](NoteFixture&, TFusenForm* w) { w->actChgGroupExecute(w->FGroupID); }) << false;
     QTest::newRow("start and end") << Action([](NoteFixture& f, TFusenForm* w) {
         w->SetStartTime(f.P.now());
         w->SetEndTime(f.P.now().addDays(1));
