@@ -145,6 +145,15 @@ private Q_SLOTS:
     void startPutsBackTheJournal();
 };
 
+// Opens the program folder's database the way a start of the program
+// would: through the settings file.
+static void connectAsTheProgram(TdbmNotes& db)
+{
+    TSettings s;
+    LoadIniSettings(s, db, TProgramFolder::settingsFile());
+    db.Connect();
+}
+
 void TestMainForm::firstStartRestoresTheInitialBackup()
 {
     TestPlatform platform;
@@ -303,9 +312,7 @@ void TestMainForm::versionRowOneZeroOnlyEndsWithDuplicateKey()
     }
     // the upgrade's earlier statements were rolled back with it
     TdbmNotes db;
-    TSettings s;
-    LoadIniSettings(s, db, TProgramFolder::settingsFile());
-    db.Connect();
+    connectAsTheProgram(db);
     QCOMPARE(
         TestDatabase::scalar(
             db, QStringLiteral(
@@ -567,9 +574,7 @@ void TestMainForm::sessionEndSkipsBackupAndExpiry()
     }
     // the database was left cleanly: it opens again at once
     TdbmNotes again;
-    TSettings s;
-    LoadIniSettings(s, again, TProgramFolder::settingsFile());
-    again.Connect();
+    connectAsTheProgram(again);
     QVERIFY(again.IsConnected());
     QCOMPARE(TestDatabase::scalar(again, QStringLiteral("select TITLE from Fusen where IDKEY=100")),
              QStringLiteral("expired"));
@@ -642,9 +647,7 @@ void TestMainForm::unexpectedStartupErrorEndsCleanly()
     }
     // The form's end disconnected: the database opens again at once.
     TdbmNotes again;
-    TSettings s;
-    LoadIniSettings(s, again, TProgramFolder::settingsFile());
-    again.Connect();
+    connectAsTheProgram(again);
     QVERIFY(again.IsConnected());
 }
 
@@ -767,9 +770,7 @@ void TestMainForm::sessionManagerEndSkipsBackupAndExpiry()
     }
     QVERIFY(!QFile::exists(folder.file(QStringLiteral("KWIL_E.FBK"))));
     TdbmNotes again;
-    TSettings s;
-    LoadIniSettings(s, again, TProgramFolder::settingsFile());
-    again.Connect();
+    connectAsTheProgram(again);
     QCOMPARE(TestDatabase::scalar(again, QStringLiteral("select TITLE from Fusen where IDKEY=100")),
              QStringLiteral("expired"));
     QVERIFY(platform.errors.isEmpty());
