@@ -16,18 +16,12 @@ if [ "${1:-}" = --inside ]; then
     eval "$(xdotool getwindowgeometry --shell "$w")"
     echo "$X $Y"
   }
-  stop() {
-    kill -TERM "$pid"
-    local rc=0
-    wait "$pid" || rc=$?
-    [ "$rc" -eq 0 ] || fail "kwil ended with $rc"
-  }
 
   # First start makes the database from the initial backup.
   ./kwil 2>../kwil.err &
   pid=$!
   first_start_box
-  stop
+  stop_kwil
 
   # Notes of type 1 (rising 14 days ahead, 60 at the start): due now, due
   # yesterday, due now but completed, and a start a month ahead (priority 1,
@@ -75,7 +69,7 @@ SQL
   [ -n "$after" ] && [ "$after" != "$before" ] || fail "the reload did not reopen the notes"
   geometry DueNote >/dev/null && fail "the peeled note came back on reload"
   [ "$(geometry SecondNote)" = "100 600" ] || fail "SecondNote missing after reload"
-  stop
+  stop_kwil
   echo PASS
   exit 0
 fi

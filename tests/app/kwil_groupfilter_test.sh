@@ -9,13 +9,6 @@ source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 
 if [ "${1:-}" = --inside ]; then
   enter_program
-  shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-  stop() {
-    kill -TERM "$pid"
-    local rc=0
-    wait "$pid" || rc=$?
-    [ "$rc" -eq 0 ] || fail "kwil ended with $rc"
-  }
   query() {
     echo "$1" | timeout 30 isql-fb -q -user SYSDBA KWIL.FDB 2>&1 | tr -d '\r' || true
   }
@@ -24,7 +17,7 @@ if [ "${1:-}" = --inside ]; then
   ./kwil 2>../kwil.err &
   pid=$!
   first_start_box
-  stop
+  stop_kwil
 
   # Two groups beside 未分類: 仕事 shown (black text, no background set), 家
   # hidden; a due note in each.
@@ -66,7 +59,7 @@ SQL
   sleep 1
   shown WorkNote && fail "a note of a group now hidden was opened"
   "$KWIL_SESSION_TOOL" shot "$PWD/../groupfilter-after.png" || true
-  stop
+  stop_kwil
 
   out=$(query "select 'g:' || IDKEY || ':' || VISIBLE || ':' || coalesce(cast(TEXTCOLOR as varchar(11)),'-') || ',' || coalesce(cast(BGCOLOR as varchar(11)),'-') || ',' || coalesce(cast(HTEXTCOLOR as varchar(11)),'-') || ',' || coalesce(cast(LINKCOLOR as varchar(11)),'-') || ':' || coalesce(cast(ICONNUM as varchar(11)),'-') from FUSENGROUP order by IDKEY;")
   for want in 'g:0:0:-,-,-,-:-1' 'g:1:0:0,-,0,255:1' 'g:2:1:-,0,-,-:2'; do

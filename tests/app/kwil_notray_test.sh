@@ -13,19 +13,6 @@ source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 if [ "${1:-}" = --inside ]; then
   cd program
 
-  # list_window: sets W to the visible list window ("Kwil!", larger than a
-  # message box), with X, Y, WIDTH, HEIGHT.
-  list_window() {
-    local w
-    for w in $(xdotool search --onlyvisible --name '^Kwil!$' 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$w")"
-      if [ "$WIDTH" -ge 500 ] && [ "$HEIGHT" -ge 350 ]; then
-        W=$w
-        return 0
-      fi
-    done
-    return 1
-  }
   no_list_window() { ! list_window; }
   # open_menu: opens the menu bar's menu of list window W; sets menu to it,
   # with X, Y, WIDTH, HEIGHT (a menu is taller than the menu bar).

@@ -93,6 +93,31 @@ type_note() {
   xdotool type --delay 40 "$2"
 }
 
+# shown CAPTION: whether a visible window has exactly that caption.
+shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+# stop_kwil: ends the kwil started as $pid with SIGTERM; it must end with 0.
+stop_kwil() {
+  kill -TERM "$pid"
+  local rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "kwil ended with $rc"
+}
+
+# list_window: sets W to the visible list window ("Kwil!", larger than a
+# message box), with X, Y, WIDTH, HEIGHT.
+list_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Kwil!$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    if [ "$WIDTH" -ge 500 ] && [ "$HEIGHT" -ge 350 ]; then
+      W=$w
+      return 0
+    fi
+  done
+  return 1
+}
+
 # first_start_box: closes the message box of the first start with Enter.
 first_start_box() {
   wait_for 30 xdotool search --onlyvisible --name '^Kwil!$' || fail "no message box"

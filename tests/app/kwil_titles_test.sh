@@ -12,13 +12,6 @@ source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 
 if [ "${1:-}" = --inside ]; then
   enter_program
-  shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-  stop() {
-    kill -TERM "$pid"
-    local rc=0
-    wait "$pid" || rc=$?
-    [ "$rc" -eq 0 ] || fail "kwil ended with $rc"
-  }
   # Every visible window of the program: its caption exactly as listed, none
   # with anything appended.
   captions() {
@@ -42,7 +35,7 @@ if [ "${1:-}" = --inside ]; then
   nothing_appended
   xdotool key Return
   sleep 1
-  stop
+  stop_kwil
 
   # The restore picker, then the box after the restore.
   rm KWIL.FDB
@@ -57,7 +50,7 @@ if [ "${1:-}" = --inside ]; then
   wait_for 60 shown 'Kwil!' || fail "no box captioned exactly Kwil! after the restore"
   xdotool key Return
   sleep 1
-  stop
+  stop_kwil
 
   # A due note is captioned by its title.
   isql-fb -q -user SYSDBA KWIL.FDB <<'SQL' >/dev/null || fail "cannot add a note"
@@ -90,25 +83,13 @@ SQL
   # The list window, from a double-click on the tray icon: "Kwil!", centred.
   tray_icon || fail "no tray icon"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
-  list=
-  list_window() {
-    local w
-    for w in $(xdotool search --onlyvisible --name '^Kwil!$' 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$w")"
-      if [ "$WIDTH" -ge 500 ] && [ "$HEIGHT" -ge 350 ]; then
-        list=$w
-        return 0
-      fi
-    done
-    return 1
-  }
   wait_for 20 list_window || fail "no list window captioned exactly Kwil!: $(captions | tr '\n' '|')"
   sleep 1
   nothing_appended
   "$KWIL_SESSION_TOOL" shot "$PWD/../titles-list.png" || true
-  eval "$(xdotool getwindowgeometry --shell "$list")"
+  eval "$(xdotool getwindowgeometry --shell "$W")"
   read -r sw sh < <(xdotool getdisplaygeometry)
-  eval "$(xdotool getwindowgeometry --shell "$list")"
+  eval "$(xdotool getwindowgeometry --shell "$W")"
   [ "$WIDTH" -eq 638 ] && [ "$HEIGHT" -eq 470 ] || fail "the list window is ${WIDTH}x${HEIGHT}"
   # Centred within a title bar and a panel's height.
   cx=$((X + WIDTH / 2))
@@ -116,7 +97,7 @@ SQL
   [ $((cx - sw / 2)) -le 40 ] && [ $((sw / 2 - cx)) -le 40 ] &&
     [ $((cy - sh / 2)) -le 40 ] && [ $((sh / 2 - cy)) -le 40 ] ||
     fail "the list window is not centred: centre $cx,$cy on a ${sw}x${sh} screen"
-  stop
+  stop_kwil
   echo PASS
   exit 0
 fi
