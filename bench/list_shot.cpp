@@ -5,7 +5,7 @@
 
 #include "NoteGenerator.h"
 
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "db/FbClient.h"
 #include "db/FbServices.h"
 #include "list/ListGrid.h"

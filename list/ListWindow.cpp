@@ -5,7 +5,7 @@
 #include "ListGrid.h"
 #include "ListHost.h"
 #include "ListModel.h"
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "db/DBModBase.h"
 #include "platform/Platform.h"
 #include "types/FusenGroup.h"

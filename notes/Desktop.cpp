@@ -1,6 +1,6 @@
 #include "Desktop.h"
 
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "db/DBModFusen.h"
 #include "notes/Fusen.h"
 #include "platform/Platform.h"

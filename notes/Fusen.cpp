@@ -1,6 +1,6 @@
 #include "Fusen.h"
 
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "db/DBModFusen.h"
 #include "notes/Attachments.h"
 #include "notes/BodyEdit.h"

@@ -1,6 +1,6 @@
 #include "notes/NoteCopy.h"
 
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "db/DBModFusen.h"
 #include "db/DbConnection.h"
 #include "notes/Desktop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "platform/DateTime.h"
 #include "platform/HitZone.h"
 

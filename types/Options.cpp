@@ -1,6 +1,6 @@
 #include "Options.h"
 
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "db/DBModBase.h"
 #include "feeds/RssOptions.h"
 #include "platform/Autostart.h"

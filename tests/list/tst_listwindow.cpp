@@ -1,5 +1,5 @@
 #include "ListFixture.h"
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "list/ListGrid.h"
 #include "list/ListHost.h"
 #include "list/ListModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "notes/Desktop.h"
 #include "notes/Fusen.h"
 #include "support/TestDatabase.h"

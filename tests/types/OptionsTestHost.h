@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "db/DBModFusen.h"
 #include "platform/IniFile.h"
 #include "types/FusenGroup.h"

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "db/Settings.h"
 #include "platform/IniFile.h"
 
 #include <QTemporaryDir>
