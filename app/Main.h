@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Settings.h"
 #include "db/DBModFusen.h"
+#include "db/Settings.h"
 #include "list/ListHost.h"
 #include "platform/DateTime.h"
 #include "types/FusenGroup.h"

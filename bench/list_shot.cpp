@@ -5,9 +5,9 @@
 
 #include "NoteGenerator.h"
 
-#include "db/Settings.h"
 #include "db/FbClient.h"
 #include "db/FbServices.h"
+#include "db/Settings.h"
 #include "list/ListGrid.h"
 #include "list/ListHost.h"
 #include "list/ListModel.h"

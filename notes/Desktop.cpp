@@ -1,7 +1,7 @@
 #include "Desktop.h"
 
-#include "db/Settings.h"
 #include "db/DBModFusen.h"
+#include "db/Settings.h"
 #include "notes/Fusen.h"
 #include "platform/Platform.h"
 #include "platform/ProgramFolder.h"

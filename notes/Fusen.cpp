@@ -1,7 +1,7 @@
 #include "Fusen.h"
 
-#include "db/Settings.h"
 #include "db/DBModFusen.h"
+#include "db/Settings.h"
 #include "notes/Attachments.h"
 #include "notes/BodyEdit.h"
 #include "notes/CopyDlg.h"

@@ -1,8 +1,8 @@
 #include "notes/NoteCopy.h"
 
-#include "db/Settings.h"
 #include "db/DBModFusen.h"
 #include "db/DbConnection.h"
+#include "db/Settings.h"
 #include "notes/Desktop.h"
 #include "notes/Fusen.h"
 

@@ -1,7 +1,7 @@
 #include "Options.h"
 
-#include "db/Settings.h"
 #include "db/DBModBase.h"
+#include "db/Settings.h"
 #include "feeds/RssOptions.h"
 #include "platform/Autostart.h"
 #include "platform/Colors.h"

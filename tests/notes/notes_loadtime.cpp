@@ -5,8 +5,8 @@
 //
 // The database is used as it stands (kwil_gendb makes one); the notes are
 // closed without saving between runs, so every run starts alike.
-#include "db/Settings.h"
 #include "db/DBModFusen.h"
+#include "db/Settings.h"
 #include "notes/Desktop.h"
 #include "notes/Fusen.h"
 #include "types/FusenGroup.h"

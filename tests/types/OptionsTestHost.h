@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/Settings.h"
 #include "db/DBModFusen.h"
+#include "db/Settings.h"
 #include "platform/IniFile.h"
 #include "types/FusenGroup.h"
 #include "types/GroupIcons.h"
