@@ -274,6 +274,8 @@ bool TSingleInstance::exchange(const QByteArray& request, TInstanceReply* reply,
     socket.connectToServer(socketPath());
     while (!finished)
         loop.exec();
+    // Closed without the handlers: they would read a closing socket.
+    socket.disconnect();
     socket.abort();
     if (!complete)
         return false;
