@@ -8,12 +8,12 @@ namespace {
 // Options of Qt's own that a start may carry (a session manager's restart
 // adds -session); they are Qt's to read, never ours.
 const QStringList QtValueOptions{
-    QStringLiteral("-platform"),     QStringLiteral("-platformpluginpath"),
+    QStringLiteral("-platform"),      QStringLiteral("-platformpluginpath"),
     QStringLiteral("-platformtheme"), QStringLiteral("-display"),
-    QStringLiteral("-session"),      QStringLiteral("-style"),
-    QStringLiteral("-stylesheet"),   QStringLiteral("-qwindowgeometry"),
-    QStringLiteral("-qwindowtitle"), QStringLiteral("-qwindowicon"),
-    QStringLiteral("-name"),         QStringLiteral("-geometry")};
+    QStringLiteral("-session"),       QStringLiteral("-style"),
+    QStringLiteral("-stylesheet"),    QStringLiteral("-qwindowgeometry"),
+    QStringLiteral("-qwindowtitle"),  QStringLiteral("-qwindowicon"),
+    QStringLiteral("-name"),          QStringLiteral("-geometry")};
 const QStringList QtFlagOptions{QStringLiteral("-reverse"), QStringLiteral("-nograb"),
                                 QStringLiteral("-dograb"), QStringLiteral("-sync")};
 
@@ -126,10 +126,9 @@ TCommand ParseCommandLine(const QStringList& args, const QString& relativeTo)
         if (name == QLatin1String("--due") || name == QLatin1String("--new") ||
             name == QLatin1String("--import-feeds") || name == QLatin1String("--show") ||
             name == QLatin1String("--export-ics")) {
-            const TCommand::Kind kind = name == QLatin1String("--due")   ? TCommand::Due
-                                        : name == QLatin1String("--new") ? TCommand::New
-                                        : name == QLatin1String("--show")
-                                            ? TCommand::Show
+            const TCommand::Kind kind = name == QLatin1String("--due")    ? TCommand::Due
+                                        : name == QLatin1String("--new")  ? TCommand::New
+                                        : name == QLatin1String("--show") ? TCommand::Show
                                         : name == QLatin1String("--import-feeds")
                                             ? TCommand::ImportFeeds
                                             : TCommand::ExportIcs;

@@ -26,7 +26,7 @@ struct TCommand
     QString GroupName;
     QString Title;
     QString Body;
-    QString File;           // --export-ics, absolute once sent
+    QString File;  // --export-ics, absolute once sent
     QString Error; // why the line was refused (Invalid)
 
     // Commands that run without a display: done by a running instance when

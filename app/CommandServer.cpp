@@ -26,7 +26,8 @@ void TCommandServer::Execute(TInstanceRequest* request)
         return;
     }
     if (!FReady) {
-        request->reply({TSingleInstance::BusyStatus, QString(), QStringLiteral("Kwil の起動中です")});
+        request->reply(
+            {TSingleInstance::BusyStatus, QString(), QStringLiteral("Kwil の起動中です")});
         return;
     }
     if (command.What == TCommand::ImportFeeds) {
@@ -60,8 +61,8 @@ TInstanceReply TCommandServer::Run(const TCommand& command)
             int32_t type = 0, group = 0;
             QString error;
             if (!CheckNewNoteBody(command.Body, &error) ||
-                !ResolveTypeAndGroup(FForm.db(), command.TypeName, command.GroupName, &type,
-                                     &group, &error)) {
+                !ResolveTypeAndGroup(FForm.db(), command.TypeName, command.GroupName, &type, &group,
+                                     &error)) {
                 reply.Err = error + u'\n';
                 break;
             }
@@ -113,9 +114,9 @@ void TCommandServer::ImportFeeds(TInstanceRequest* request)
         if (committed)
             pending->reply({ExitOk, ImportedText(imported), QString()});
         else
-            pending->reply({ExitFailure, QString(),
-                            (error.isEmpty() ? QStringLiteral("フィードを取り込めませんでした")
-                                             : error) +
-                                u'\n'});
+            pending->reply(
+                {ExitFailure, QString(),
+                 (error.isEmpty() ? QStringLiteral("フィードを取り込めませんでした") : error) +
+                     u'\n'});
     });
 }

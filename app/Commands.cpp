@@ -275,7 +275,8 @@ QByteArray NotesToICalendar(TdbmBase& db, const QString& userID, TDateTime now)
         line(QStringLiteral("BEGIN:VTODO"));
         line(QStringLiteral("UID:kwil-%1@%2").arg(id).arg(domain));
         line(QStringLiteral("DTSTAMP:") + stamp);
-        line(QStringLiteral("SUMMARY:") + ICalendarText(q.field(QStringLiteral("TITLE")).asString()));
+        line(QStringLiteral("SUMMARY:") +
+             ICalendarText(q.field(QStringLiteral("TITLE")).asString()));
         const QString memo = q.field(QStringLiteral("MEMO")).asString();
         if (!memo.isEmpty())
             line(QStringLiteral("DESCRIPTION:") + ICalendarText(FromStoredText(memo)));
@@ -286,11 +287,13 @@ QByteArray NotesToICalendar(TdbmBase& db, const QString& userID, TDateTime now)
         if (!end.isZero())
             line(QStringLiteral("DUE:") + icsLocal(end));
         const bool completed = q.field(QStringLiteral("COMPLETED")).asBool();
-        line(completed ? QStringLiteral("STATUS:COMPLETED") : QStringLiteral("STATUS:NEEDS-ACTION"));
+        line(completed ? QStringLiteral("STATUS:COMPLETED")
+                       : QStringLiteral("STATUS:NEEDS-ACTION"));
         const TDateTime done = q.field(QStringLiteral("COMPTIME")).asDateTime();
         if (completed && !done.isZero())
             line(QStringLiteral("COMPLETED:") + icsUtc(done));
-        line(QStringLiteral("PRIORITY:%1").arg(icsPriority(q.field(QStringLiteral("PRIORITY")).asInt())));
+        line(QStringLiteral("PRIORITY:%1")
+                 .arg(icsPriority(q.field(QStringLiteral("PRIORITY")).asInt())));
         const QString group = q.field(QStringLiteral("GROUPNAME")).asString();
         if (!group.isEmpty())
             line(QStringLiteral("CATEGORIES:") + ICalendarText(group));
@@ -455,9 +458,8 @@ int RunBatchCommand(const TCommand& command, int& argc, char** argv)
         // the program waits for it instead of opening the database beside it;
         // the main thread answers such a start meanwhile.
         single.setBusy(QStringLiteral("Kwil のコマンドを実行中です"));
-        QThread* worker = QThread::create([&reply, &command] {
-            reply = RunCommandDirectly(command);
-        });
+        QThread* worker =
+            QThread::create([&reply, &command] { reply = RunCommandDirectly(command); });
         QEventLoop loop;
         QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
         worker->start();

@@ -24,8 +24,7 @@ struct TInstanceReply;
 // "IDKEY<TAB>PRIORITY<TAB>start<TAB>end<TAB>title", local times as
 // "YYYY-MM-DD HH:MM", the end empty when the note has none. Open windows and
 // peeled-off notes play no part.
-QString DueNotesText(TdbmBase& db, const TSettings& settings, const TFusenGroup& groups,
-                     int limit);
+QString DueNotesText(TdbmBase& db, const TSettings& settings, const TFusenGroup& groups, int limit);
 
 // A note type and group by their names (the labels); an empty name is the
 // default: the first type of the list, and group 0. False with a message for

@@ -45,8 +45,7 @@ bool peerIsThisUser(QLocalSocket* socket)
     ucred cred{};
     socklen_t len = sizeof cred;
     const int fd = int(socket->socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
-        len != sizeof cred)
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
         return false;
     return cred.uid == ::geteuid();
 }
@@ -117,7 +116,8 @@ QString TSingleInstance::socketPath() const
 bool TSingleInstance::isPrivateFolder(const QString& path)
 {
     struct stat st
-    {};
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
@@ -129,8 +129,8 @@ QString TSingleInstance::runtimeFolder()
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && isPrivateFolder(xdg))
         return xdg;
     if (!xdg.isEmpty())
-        qCWarning(lcSingleInstance) << "XDG_RUNTIME_DIR" << xdg
-                                    << "is not a private folder of this user; not used";
+        qCWarning(lcSingleInstance)
+            << "XDG_RUNTIME_DIR" << xdg << "is not a private folder of this user; not used";
     // Never a folder others share (such as /tmp): a folder of our own.
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty() || !QDir().mkpath(cache))
@@ -139,7 +139,8 @@ QString TSingleInstance::runtimeFolder()
     const QByteArray path = QFile::encodeName(own);
     ::mkdir(path.constData(), 0700);
     struct stat st
-    {};
+    {
+    };
     // Ours but opened up by someone's umask or chmod: closed again.
     if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
         (st.st_mode & 077) != 0)
@@ -216,7 +217,8 @@ TSingleInstance::TClaim TSingleInstance::claim(const QJsonObject& request, TInst
                 listen();
                 return TClaim::First;
             }
-            qCWarning(lcSingleInstance) << "the running instance took the request but did not answer";
+            qCWarning(lcSingleInstance)
+                << "the running instance took the request but did not answer";
             return TClaim::NoAnswer;
         }
         if (deadline.hasExpired()) {

@@ -36,28 +36,32 @@ void TestCommandLine::parse_data()
                                 << TCommand::Start << 0 << e << e << e << e;
     QTest::newRow("show") << QStringList{"--show"} << TCommand::Show << 0 << e << e << e << e;
     QTest::newRow("help") << QStringList{"--help"} << TCommand::Help << 0 << e << e << e << e;
-    QTest::newRow("help wins") << QStringList{"--due", "--bogus", "-h"} << TCommand::Help << 0
-                               << e << e << e << e;
+    QTest::newRow("help wins") << QStringList{"--due", "--bogus", "-h"} << TCommand::Help << 0 << e
+                               << e << e << e;
     QTest::newRow("due") << QStringList{"--due"} << TCommand::Due << 0 << e << e << e << e;
-    QTest::newRow("due limit") << QStringList{"--due", "--limit", "40"} << TCommand::Due << 40
-                               << e << e << e << e;
-    QTest::newRow("due limit=") << QStringList{"--due", "--limit=7"} << TCommand::Due << 7 << e
-                                << e << e << e;
-    QTest::newRow("limit first") << QStringList{"--limit", "3", "--due"} << TCommand::Due << 3
-                                 << e << e << e << e;
+    QTest::newRow("due limit") << QStringList{"--due", "--limit", "40"} << TCommand::Due << 40 << e
+                               << e << e << e;
+    QTest::newRow("due limit=") << QStringList{"--due", "--limit=7"} << TCommand::Due << 7 << e << e
+                                << e << e;
+    QTest::newRow("limit first") << QStringList{"--limit", "3", "--due"} << TCommand::Due << 3 << e
+                                 << e << e << e;
     QTest::newRow("new title") << QStringList{"--new", "買い物"} << TCommand::New << 0 << e << e
                                << "買い物" << e;
-    QTest::newRow("new all") << QStringList{"--new", "--type", "仕事", "--group=家", "題", "本文\n二行"}
-                             << TCommand::New << 0 << "仕事" << "家" << "題" << "本文\n二行";
+    QTest::newRow("new all") << QStringList{"--new",      "--type", "仕事",
+                                            "--group=家", "題",     "本文\n二行"}
+                             << TCommand::New << 0 << "仕事"
+                             << "家"
+                             << "題"
+                             << "本文\n二行";
     QTest::newRow("new dash title") << QStringList{"--new", "--", "-5 度", "--not-an-option"}
                                     << TCommand::New << 0 << e << e << "-5 度"
                                     << "--not-an-option";
-    QTest::newRow("new empty body") << QStringList{"--new", "t", ""} << TCommand::New << 0 << e
-                                    << e << "t" << e;
-    QTest::newRow("import") << QStringList{"--import-feeds"} << TCommand::ImportFeeds << 0 << e
-                            << e << e << e;
-    QTest::newRow("export") << QStringList{"--export-ics", "/tmp/a.ics"} << TCommand::ExportIcs
-                            << 0 << e << e << e << e;
+    QTest::newRow("new empty body")
+        << QStringList{"--new", "t", ""} << TCommand::New << 0 << e << e << "t" << e;
+    QTest::newRow("import") << QStringList{"--import-feeds"} << TCommand::ImportFeeds << 0 << e << e
+                            << e << e;
+    QTest::newRow("export") << QStringList{"--export-ics", "/tmp/a.ics"} << TCommand::ExportIcs << 0
+                            << e << e << e << e;
 }
 
 void TestCommandLine::parse()

@@ -48,10 +48,11 @@ public:
     }
     void group(int32_t id, const QString& label, bool visible)
     {
-        D.exec({QStringLiteral("insert into FusenGroup (IDKEY, LABEL, VISIBLE) values (%1, '%2', %3)")
-                    .arg(id)
-                    .arg(label)
-                    .arg(visible ? 1 : 0)});
+        D.exec(
+            {QStringLiteral("insert into FusenGroup (IDKEY, LABEL, VISIBLE) values (%1, '%2', %3)")
+                 .arg(id)
+                 .arg(label)
+                 .arg(visible ? 1 : 0)});
     }
     struct Note
     {
@@ -117,21 +118,20 @@ QJsonArray parseICalendar(const QString& file, QString* error)
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
-             QStringLiteral(
-                 "import sys, json, icalendar\n"
-                 "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
-                 "out = []\n"
-                 "for t in cal.walk('VTODO'):\n"
-                 "    d = {}\n"
-                 "    for k in ('UID','SUMMARY','DESCRIPTION','STATUS'):\n"
-                 "        if k in t: d[k] = str(t[k])\n"
-                 "    for k in ('DTSTART','DUE','COMPLETED'):\n"
-                 "        if k in t: d[k] = t.decoded(k).isoformat()\n"
-                 "    if 'PRIORITY' in t: d['PRIORITY'] = int(t['PRIORITY'])\n"
-                 "    if 'CATEGORIES' in t: d['CATEGORIES'] = [str(c) for c in "
-                 "t['CATEGORIES'].cats]\n"
-                 "    out.append(d)\n"
-                 "print(json.dumps(out))\n"),
+             QStringLiteral("import sys, json, icalendar\n"
+                            "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+                            "out = []\n"
+                            "for t in cal.walk('VTODO'):\n"
+                            "    d = {}\n"
+                            "    for k in ('UID','SUMMARY','DESCRIPTION','STATUS'):\n"
+                            "        if k in t: d[k] = str(t[k])\n"
+                            "    for k in ('DTSTART','DUE','COMPLETED'):\n"
+                            "        if k in t: d[k] = t.decoded(k).isoformat()\n"
+                            "    if 'PRIORITY' in t: d['PRIORITY'] = int(t['PRIORITY'])\n"
+                            "    if 'CATEGORIES' in t: d['CATEGORIES'] = [str(c) for c in "
+                            "t['CATEGORIES'].cats]\n"
+                            "    out.append(d)\n"
+                            "print(json.dumps(out))\n"),
              file});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
         *error = QString::fromUtf8(p.readAllStandardError());
@@ -176,8 +176,8 @@ void TestCommands::dueLines()
     TestDatabase D;
     Notes n(D);
     const int32_t a = n.add({.title = QStringLiteral("朝会"), .priority = 50});
-    Notes::Note withEnd{.title = QStringLiteral("締切"), .priority = 40,
-                        .start = at(2026, 2, 1, 23, 59)};
+    Notes::Note withEnd{
+        .title = QStringLiteral("締切"), .priority = 40, .start = at(2026, 2, 1, 23, 59)};
     withEnd.end = at(2030, 3, 4, 18, 30);
     const int32_t b = n.add(withEnd);
     TSettings s;
@@ -207,8 +207,7 @@ void TestCommands::dueSelection_data()
     QTest::newRow("defaults") << 0 << 20 << 0 << false << all;
     QTest::newRow("FusenMax") << 0 << 3 << 0 << false << all.mid(0, 3);
     QTest::newRow("limit over FusenMax") << 0 << 3 << 5 << false << all.mid(0, 5);
-    QTest::newRow("LowPriority") << 50 << 20 << 0 << false
-                                 << QStringList{"work80", "high70"};
+    QTest::newRow("LowPriority") << 50 << 20 << 0 << false << QStringList{"work80", "high70"};
     QTest::newRow("LowPriority below anchored") << 9 << 20 << 0 << false << all;
     QTest::newRow("hidden group") << 0 << 20 << 0 << true
                                   << QStringList{"anchoredDone", "high70", "mid50new", "mid50old",
@@ -232,7 +231,9 @@ void TestCommands::dueSelection()
     n.add({.title = QStringLiteral("low10"), .priority = 10});
     n.add({.title = QStringLiteral("zero"), .priority = 0});
     n.add({.title = QStringLiteral("done"), .priority = 90, .completed = true});
-    n.add({.title = QStringLiteral("anchoredDone"), .priority = 10, .anchor = true,
+    n.add({.title = QStringLiteral("anchoredDone"),
+           .priority = 10,
+           .anchor = true,
            .completed = true});
     n.add({.title = QStringLiteral("otherUser"), .priority = 99, .user = QStringLiteral("Other")});
     TSettings s;
@@ -254,19 +255,21 @@ void TestCommands::newNoteDefaults()
     QVERIFY(ResolveTypeAndGroup(D.module(), QString(), QString(), &type, &group, &error));
     QCOMPARE(group, 0);
     QCOMPARE(QString::number(type), D.scalar({"select min(IDKEY) from FusenType"}));
-    QVERIFY(ResolveTypeAndGroup(D.module(), QString(), QStringLiteral("仕事"), &type, &group,
-                                &error));
+    QVERIFY(
+        ResolveTypeAndGroup(D.module(), QString(), QStringLiteral("仕事"), &type, &group, &error));
     QCOMPARE(group, 7);
 
     TSettings s;
     const TDateTime now = at(2026, 5, 6, 7, 8);
     const int32_t id = InsertNewNote(D.module(), s, type, group, QStringLiteral("題"),
                                      QStringLiteral("一行目\n二行目"), now);
-    QCOMPARE(D.scalar({QStringLiteral("select USERID || '|' || FGROUP || '|' || TITLE || '|' || "
-                                      "P_TOP || '|' || P_LEFT || '|' || P_WIDTH || '|' || "
-                                      "P_HEIGHT || '|' || ANCHOR || '|' || COMPLETED from Fusen where IDKEY=%1")
-                           .arg(id)}),
-             QStringLiteral("DefaultUser|7|題|150|200|400|100|0|0"));
+    QCOMPARE(
+        D.scalar({QStringLiteral(
+                      "select USERID || '|' || FGROUP || '|' || TITLE || '|' || "
+                      "P_TOP || '|' || P_LEFT || '|' || P_WIDTH || '|' || "
+                      "P_HEIGHT || '|' || ANCHOR || '|' || COMPLETED from Fusen where IDKEY=%1")
+                      .arg(id)}),
+        QStringLiteral("DefaultUser|7|題|150|200|400|100|0|0"));
     QCOMPARE(D.scalar({QStringLiteral("select MEMO from Fusen where IDKEY=%1").arg(id)}),
              QStringLiteral("一行目\r\n二行目\r\n"));
     QCOMPARE(D.scalar({QStringLiteral("select cast(STIME as varchar(30)) from Fusen where IDKEY=%1")
@@ -279,8 +282,12 @@ void TestCommands::unknownTypeOrGroup_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("message");
-    QTest::newRow("type") << "無い種類" << "" << "種類が見つかりません: 無い種類";
-    QTest::newRow("group") << "" << "無いグループ" << "グループが見つかりません: 無いグループ";
+    QTest::newRow("type") << "無い種類"
+                          << ""
+                          << "種類が見つかりません: 無い種類";
+    QTest::newRow("group") << ""
+                           << "無いグループ"
+                           << "グループが見つかりません: 無いグループ";
 }
 
 void TestCommands::unknownTypeOrGroup()
@@ -302,20 +309,25 @@ void TestCommands::icalendarReadByAnotherParser()
     Notes n(D);
     n.group(7, QStringLiteral("仕事,会議; 他"), true);
     const QString longMemo = QString(200, QChar(0x3042)) + QStringLiteral("\nback\\slash, semi;");
-    Notes::Note open{.title = QStringLiteral("Plan, review; \"ship\""), .priority = 100,
-                     .group = 7, .start = at(2026, 3, 1, 10, 0), .memo = longMemo};
+    Notes::Note open{.title = QStringLiteral("Plan, review; \"ship\""),
+                     .priority = 100,
+                     .group = 7,
+                     .start = at(2026, 3, 1, 10, 0),
+                     .memo = longMemo};
     open.end = at(2026, 3, 5, 17, 30);
     const int32_t a = n.add(open);
-    const int32_t b = n.add({.title = QStringLiteral("済んだ"), .priority = 0,
-                             .completed = true, .compTime = at(2026, 3, 2, 12, 0)});
+    const int32_t b = n.add({.title = QStringLiteral("済んだ"),
+                             .priority = 0,
+                             .completed = true,
+                             .compTime = at(2026, 3, 2, 12, 0)});
     n.add({.title = QStringLiteral("someone else's"), .user = QStringLiteral("Other")});
 
     QTemporaryDir tmp;
     const QString file = tmp.filePath(QStringLiteral("todo.ics"));
     QString error;
-    QVERIFY(WriteFileWhole(file, NotesToICalendar(D.module(), QStringLiteral("DefaultUser"),
-                                                  at(2026, 3, 3, 0, 0)),
-                           &error));
+    QVERIFY(WriteFileWhole(
+        file, NotesToICalendar(D.module(), QStringLiteral("DefaultUser"), at(2026, 3, 3, 0, 0)),
+        &error));
     const QJsonArray todos = parseICalendar(file, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(todos.size(), 2);
@@ -334,7 +346,8 @@ void TestCommands::icalendarReadByAnotherParser()
     QCOMPARE(categories.join(u','), QStringLiteral("仕事,会議; 他"));
     QFile raw(file);
     QVERIFY(raw.open(QIODevice::ReadOnly));
-    QVERIFY(raw.readAll().contains(QStringLiteral("\r\nCATEGORIES:仕事\\,会議\\; 他\r\n").toUtf8()));
+    QVERIFY(
+        raw.readAll().contains(QStringLiteral("\r\nCATEGORIES:仕事\\,会議\\; 他\r\n").toUtf8()));
     const QString uid = t.value("UID").toString();
     QVERIFY2(uid.startsWith(QStringLiteral("kwil-%1@").arg(a)), qPrintable(uid));
 
@@ -386,13 +399,20 @@ void TestCommands::icalendarEscapes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
-    QTest::newRow("plain") << "abc" << "abc";
-    QTest::newRow("comma") << "a,b" << "a\\,b";
-    QTest::newRow("semicolon") << "a;b" << "a\\;b";
-    QTest::newRow("backslash") << "a\\b" << "a\\\\b";
-    QTest::newRow("newline") << "a\nb" << "a\\nb";
-    QTest::newRow("crlf") << "a\r\nb" << "a\\nb";
-    QTest::newRow("control") << QStringLiteral("a\x01\x1b") + "b" << "ab";
+    QTest::newRow("plain") << "abc"
+                           << "abc";
+    QTest::newRow("comma") << "a,b"
+                           << "a\\,b";
+    QTest::newRow("semicolon") << "a;b"
+                               << "a\\;b";
+    QTest::newRow("backslash") << "a\\b"
+                               << "a\\\\b";
+    QTest::newRow("newline") << "a\nb"
+                             << "a\\nb";
+    QTest::newRow("crlf") << "a\r\nb"
+                          << "a\\nb";
+    QTest::newRow("control") << QStringLiteral("a\x01\x1b") + "b"
+                             << "ab";
 }
 
 void TestCommands::icalendarEscapes()
@@ -462,8 +482,9 @@ void TestCommands::directRunOnTheSettingsDatabase()
     add.Title = QStringLiteral("from cron");
     r = RunCommandDirectly(add);
     QCOMPARE(r.Status, ExitOk);
-    QCOMPARE(D.scalar({QStringLiteral("select TITLE from Fusen where IDKEY=%1").arg(r.Out.trimmed())}),
-             QStringLiteral("from cron"));
+    QCOMPARE(
+        D.scalar({QStringLiteral("select TITLE from Fusen where IDKEY=%1").arg(r.Out.trimmed())}),
+        QStringLiteral("from cron"));
 
     add.TypeName = QStringLiteral("無い種類");
     r = RunCommandDirectly(add);

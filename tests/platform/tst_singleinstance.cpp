@@ -8,8 +8,8 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -451,7 +451,8 @@ void TestSingleInstance::socketIsTheUsersAlone()
     TSingleInstance first(Name, tmp.path());
     QVERIFY(first.start());
     struct stat st
-    {};
+    {
+    };
     QVERIFY(::stat(QFile::encodeName(first.socketPath()).constData(), &st) == 0);
     QVERIFY(S_ISSOCK(st.st_mode));
     QCOMPARE(st.st_mode & 0777, mode_t(0600));
@@ -474,34 +475,37 @@ void TestSingleInstance::otherUserIsRefused()
     QVERIFY(first.start());
     QSignalSpy received(&first, &TSingleInstance::requestReceived);
     QSignalSpy activated(&first, &TSingleInstance::activationRequested);
-    connect(&first, &TSingleInstance::requestReceived, this,
-            [](TInstanceRequest* r) { r->reply({0, QStringLiteral("secret"), QString()}); });
+    connect(&first, &TSingleInstance::requestReceived, this, [](TInstanceRequest* r) {
+        r->reply({0, QStringLiteral("secret"), QString()});
+    });
 
     // A client of the channel's own format, independent of ours.
-    const QString client = QStringLiteral(
-        "import socket, struct, sys\n"
-        "s = socket.socket(socket.AF_UNIX)\n"
-        "try:\n"
-        "    s.connect(sys.argv[1])\n"
-        "except PermissionError:\n"
-        "    print('denied'); sys.exit(0)\n"
-        "body = b'{\"command\":\"due\"}'\n"
-        "s.sendall(struct.pack('>I', len(body)) + body)\n"
-        "data = b''\n"
-        "while True:\n"
-        "    try:\n"
-        "        chunk = s.recv(4096)\n"
-        "    except ConnectionResetError:\n"
-        "        chunk = b''\n"
-        "    if not chunk: break\n"
-        "    data += chunk\n"
-        "print('reply ' + data[4:].decode() if data else 'closed')\n");
+    const QString client =
+        QStringLiteral("import socket, struct, sys\n"
+                       "s = socket.socket(socket.AF_UNIX)\n"
+                       "try:\n"
+                       "    s.connect(sys.argv[1])\n"
+                       "except PermissionError:\n"
+                       "    print('denied'); sys.exit(0)\n"
+                       "body = b'{\"command\":\"due\"}'\n"
+                       "s.sendall(struct.pack('>I', len(body)) + body)\n"
+                       "data = b''\n"
+                       "while True:\n"
+                       "    try:\n"
+                       "        chunk = s.recv(4096)\n"
+                       "    except ConnectionResetError:\n"
+                       "        chunk = b''\n"
+                       "    if not chunk: break\n"
+                       "    data += chunk\n"
+                       "print('reply ' + data[4:].decode() if data else 'closed')\n");
     auto run = [&](bool asOther) {
         QProcess p;
         QStringList args{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), client,
                          first.socketPath()};
         if (asOther)
-            args = QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")} + args;
+            args =
+                QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")} +
+                args;
         p.start(asOther ? runuser : args.takeFirst(), args);
         // This process answers, so its event loop has to run meanwhile.
         QDeadlineTimer deadline(15000);
