@@ -108,12 +108,19 @@ void TCommandServer::ImportFeeds(TInstanceRequest* request)
         return;
     }
     QPointer<TInstanceRequest> pending(request);
-    FForm.StartFeedImport([pending](bool committed, int imported, const QString& error) {
+    TMainForm& form = FForm;
+    FForm.StartFeedImport([&form, pending](bool committed, int imported, const QString& error) {
         if (!pending)
             return;
-        if (committed)
-            pending->reply({ExitOk, ImportedText(imported), QString()});
-        else
+        if (committed) {
+            QString failed;
+            try {
+                failed = FeedErrorsText(form.db(), form.settings().UserID);
+            } catch (const std::exception&) {
+                // the count is what was asked for; the module has shown it
+            }
+            pending->reply({ExitOk, ImportedText(imported), failed});
+        } else
             pending->reply(
                 {ExitFailure, QString(),
                  (error.isEmpty() ? QStringLiteral("フィードを取り込めませんでした") : error) +

@@ -337,6 +337,25 @@ QString ImportedText(int imported)
     return QStringLiteral("フィードから %1 件の付箋を追加しました\n").arg(imported);
 }
 
+QString FeedErrorsText(TdbmBase& db, const QString& userID)
+{
+    QString out;
+    TDbQuery q(db.ReadTransaction(),
+               {QStringLiteral("select SEQNUM, TITLE from RSSCONFIG"),
+                QStringLiteral("where USERID=:USERID and ENABLED=1 order by SEQNUM")});
+    q.setParam(QStringLiteral("USERID"), userID);
+    q.open();
+    while (q.next()) {
+        const QString error =
+            TRssThread::LastFeedError(userID, q.field(QStringLiteral("SEQNUM")).asInt());
+        if (!error.isEmpty())
+            out += QStringLiteral("フィード「%1」を取り込めませんでした: %2\n")
+                       .arg(q.field(QStringLiteral("TITLE")).asString(), error);
+    }
+    q.close();
+    return out;
+}
+
 TInstanceReply RunCommandDirectly(const TCommand& command)
 {
     TCollectedMessages messages;
@@ -362,6 +381,11 @@ TInstanceReply RunCommandDirectly(const TCommand& command)
             if (run.Committed()) {
                 reply.Status = ExitOk;
                 reply.Out = ImportedText(run.Imported());
+                // A feed that failed does not fail the run, but a cron job's
+                // owner should hear of it.
+                db.Connect();
+                reply.Err = FeedErrorsText(db, settings.UserID);
+                db.Disconnect();
             } else {
                 reply.Err = run.Error().isEmpty() ? QStringLiteral("フィードを取り込めませんでした")
                                                   : run.Error();

@@ -51,6 +51,9 @@ QByteArray ICalendarLine(const QString& line);
 // What one feed import run takes from the settings.
 TRssRunSettings FeedRunSettings(const TSettings& settings, const QRect& workArea, TDateTime now);
 QString ImportedText(int imported);
+// After a run: one line per enabled subscription of the user whose fetch or
+// parse failed in it, for standard error; empty when all went well.
+QString FeedErrorsText(TdbmBase& db, const QString& userID);
 
 // A command done here and now on the database named by the settings file,
 // without the program: what it prints and its exit status.

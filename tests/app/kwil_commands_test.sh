@@ -70,6 +70,8 @@ PY
   isql-fb -q -user SYSDBA KWIL.FDB <<SQL >/dev/null || fail "cannot set up the database"
 insert into RSSCONFIG(USERID,TITLE,FEEDURI,DATESPAN,FUSENTYPE,FUSENGROUP,ENABLED)
   values('DefaultUser','local','http://127.0.0.1:$port/feed.xml',7,5,0,1);
+insert into RSSCONFIG(USERID,SEQNUM,TITLE,FEEDURI,DATESPAN,FUSENTYPE,FUSENGROUP,ENABLED)
+  values('DefaultUser',99,'BrokenFeed','http://127.0.0.1:$port/missing.xml',7,5,0,1);
 insert into FUSENGROUP(IDKEY,LABEL,VISIBLE) values(7,'仕事,会議',1);
 commit;
 SQL
@@ -102,6 +104,7 @@ SQL
 
   run 0 ./kwil --import-feeds
   grep -q 'フィードから 2 件' ../out || fail "import: $(cat ../out ../err)"
+  grep -q 'BrokenFeed' ../err || fail "the failed feed was not told: $(cat ../err)"
   wait_for 20 visible FeedOne || fail "the imported note did not open"
 
   list_window && fail "the list window was already up"
@@ -122,6 +125,7 @@ SQL
   feed FeedOne FeedTwo FeedThree
   run 0 ./kwil --import-feeds
   grep -q 'フィードから 1 件' ../out || fail "direct import: $(cat ../out ../err)"
+  grep -q 'BrokenFeed' ../err || fail "the failed feed was not told: $(cat ../err)"
   out=$(echo "select 'row:' || TITLE || '|' || FGROUP || '|' || COMPLETED from FUSEN where IDKEY=$id2;" |
     timeout 30 isql-fb -q -user SYSDBA KWIL.FDB 2>&1) || fail "isql-fb: $out"
   echo "$out" | grep -q 'row:DirectNote|0|0' || fail "direct note row: $out"

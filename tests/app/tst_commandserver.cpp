@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -90,9 +90,10 @@ void TestCommandServer::newNoteOpensAtOnce()
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QVERIFY(!w->FModified);
-    QCOMPARE(TestDatabase::scalar(
-                 r.db, QStringLiteral("select TITLE || '|' || MEMO from Fusen where IDKEY=%1").arg(id)),
-             QStringLiteral("転送|本文\r\n"));
+    QCOMPARE(
+        TestDatabase::scalar(
+            r.db, QStringLiteral("select TITLE || '|' || MEMO from Fusen where IDKEY=%1").arg(id)),
+        QStringLiteral("転送|本文\r\n"));
     // A command is no typing: the note is shown, not opened for editing,
     // and nothing comes from the clipboard.
     QVERIFY(!w->IsEditMode());
