@@ -2,8 +2,9 @@
 # The commands from outside on a real desktop: handed to the running program
 # (a new note opens at once, the due list, an iCalendar file written where the
 # caller stands, a feed import from a local server, the list window), then
-# done directly on the database once the program has ended. Every command
-# runs without a display, as from cron or ssh.
+# done directly on the database once the program has ended, and --show
+# starting the program. Every command but that last one runs without a
+# display, as from cron or ssh.
 #
 #   kwil_commands_test.sh KWIL INITIALDB SESSION_TOOL
 set -euo pipefail
@@ -129,6 +130,13 @@ SQL
   out=$(echo "select 'row:' || TITLE || '|' || FGROUP || '|' || COMPLETED from FUSEN where IDKEY=$id2;" |
     timeout 30 isql-fb -q -user SYSDBA KWIL.FDB 2>&1) || fail "isql-fb: $out"
   echo "$out" | grep -q 'row:DirectNote|0|0' || fail "direct note row: $out"
+
+  # With nothing running, --show starts Kwil with its list window up.
+  ./kwil --show 2>>../kwil.err &
+  pid=$!
+  wait_for 20 list_window || fail "--show did not start Kwil with the list window"
+  wait_for 10 visible DirectNote || fail "the started Kwil shows no notes"
+  stop_kwil
   echo PASS
   exit 0
 fi
