@@ -282,7 +282,9 @@ QByteArray NotesToICalendar(TdbmBase& db, const QString& userID, TDateTime now)
             line(QStringLiteral("DESCRIPTION:") + ICalendarText(FromStoredText(memo)));
         const TDateTime start = q.field(QStringLiteral("STIME")).asDateTime();
         const TDateTime end = q.field(QStringLiteral("ETIME")).asDateTime();
-        if (!start.isZero())
+        // A task's due time must come after its start; a note may end
+        // before it starts, and then only its end is told.
+        if (!start.isZero() && (end.isZero() || end.value > start.value))
             line(QStringLiteral("DTSTART:") + icsLocal(start));
         if (!end.isZero())
             line(QStringLiteral("DUE:") + icsLocal(end));

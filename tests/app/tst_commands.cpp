@@ -321,6 +321,9 @@ void TestCommands::icalendarReadByAnotherParser()
                              .completed = true,
                              .compTime = at(2026, 3, 2, 12, 0)});
     n.add({.title = QStringLiteral("someone else's"), .user = QStringLiteral("Other")});
+    Notes::Note backwards{.title = QStringLiteral("ends first"), .start = at(2026, 3, 9, 9, 0)};
+    backwards.end = at(2026, 3, 8, 9, 0);
+    n.add(backwards);
 
     QTemporaryDir tmp;
     const QString file = tmp.filePath(QStringLiteral("todo.ics"));
@@ -330,7 +333,7 @@ void TestCommands::icalendarReadByAnotherParser()
         &error));
     const QJsonArray todos = parseICalendar(file, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(todos.size(), 2);
+    QCOMPARE(todos.size(), 3);
 
     const QJsonObject t = byTitle(todos, QStringLiteral("Plan, review; \"ship\""));
     QVERIFY(!t.isEmpty());
@@ -359,6 +362,11 @@ void TestCommands::icalendarReadByAnotherParser()
     // Tokyo is 9 hours ahead of UTC.
     QCOMPARE(done.value("COMPLETED").toString(), QStringLiteral("2026-03-02T03:00:00+00:00"));
     QVERIFY(done.value("UID").toString().startsWith(QStringLiteral("kwil-%1@").arg(b)));
+    // A due time before the start would make the task invalid: only the end.
+    const QJsonObject backwardsTask = byTitle(todos, QStringLiteral("ends first"));
+    QCOMPARE(backwardsTask.value("DUE").toString(), QStringLiteral("2026-03-08T09:00:00"));
+    QVERIFY(!backwardsTask.contains("DTSTART"));
+
     // The same note keeps its UID from one export to the next.
     QVERIFY(WriteFileWhole(
         file, NotesToICalendar(D.module(), QStringLiteral("DefaultUser"), at(2027, 1, 1, 0, 0)),
