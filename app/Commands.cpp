@@ -436,6 +436,9 @@ TInstanceReply RunCommandDirectly(const TCommand& command)
         // the messages hold what the database said
     } catch (const std::exception& e) {
         reply.Err += QString::fromUtf8(e.what());
+    } catch (...) {
+        // On the worker thread nothing may escape: it would end the process.
+        reply.Err += QStringLiteral("不明な例外が発生しました");
     }
     reply.Err = messages.text() + reply.Err;
     if (!reply.Err.isEmpty() && !reply.Err.endsWith(u'\n'))
