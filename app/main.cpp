@@ -5,6 +5,7 @@
 #include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
 #include "platform/Tray.h"
+#include "platform/Wayland.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -62,6 +63,7 @@ int run(TKwilApplication& app)
 
 int main(int argc, char* argv[])
 {
+    platform::SelectXcbOnWayland();
     TKwilApplication app(argc, argv);
     platform::installDesktopServices();
     // What escapes has unwound the program's objects on its way here: the
