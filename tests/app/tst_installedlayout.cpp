@@ -88,6 +88,7 @@ private slots:
     void firstStartKeepsDataInTheUsersFolders();
     void settingsComeFromTheUsersConfigFolder();
     void dataFolderThatCannotBeMadeEndsTheStart();
+    void settingsFolderThatCannotBeMadeIsReported();
     void portableCopyKeepsEverythingBesideTheProgram();
 };
 
@@ -167,6 +168,26 @@ void TestInstalledLayout::dataFolderThatCannotBeMadeEndsTheStart()
              QStringList{QStringLiteral("データフォルダを作成できません: ") + install.data()});
     QVERIFY(!db.IsConnected());
     QCOMPARE(tree(install.prefix()), before);
+}
+
+void TestInstalledLayout::settingsFolderThatCannotBeMadeIsReported()
+{
+    TestPlatform platform;
+    InstallFixture install(false);
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    // a file where the settings folder should be
+    QVERIFY(QDir().mkpath(install.home() + QStringLiteral("/.config")));
+    {
+        QFile blocker(install.config());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QString error;
+    QVERIFY(!form.SaveIniSettings(&error));
+    QVERIFY2(error.contains(install.config()), qPrintable(error));
+    QVERIFY(QFileInfo(install.config()).isFile());
+    db.Disconnect();
 }
 
 void TestInstalledLayout::portableCopyKeepsEverythingBesideTheProgram()
