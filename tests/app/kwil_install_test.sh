@@ -9,7 +9,8 @@
 #       who cannot write to the installation: a first start makes the
 #       database in $XDG_DATA_HOME/kwil, loads the plug-in from the
 #       installation, reads its settings from $XDG_CONFIG_HOME/kwil, and
-#       writes nothing into the installation.
+#       writes nothing into the installation. Then the same files copied
+#       into one folder, a portable copy: everything stays beside it.
 #
 # Also used on a prefix unpacked from the .deb: KWIL_PREFIX=FOLDER skips the
 # install and checks that folder instead.
@@ -17,6 +18,21 @@ set -euo pipefail
 HERE=$(dirname "$(readlink -f "$0")")
 source "$HERE/kwil_session.sh"
 ID=io.github.kwil.Kwil
+
+if [ "${1:-}" = --inside-portable ]; then
+  export QT_LOGGING_RULES="kwil.plugins.debug=true"
+  enter_program
+  ./kwil 2>../kwil.err &
+  pid=$!
+  wait_for 60 test -e KWIL.FDB || fail "no database beside the portable program"
+  first_start_box
+  grep -q "loaded $PWD/images.spi" ../kwil.err || fail "the plug-in beside the program was not loaded"
+  stop_kwil
+  [ ! -e "$XDG_DATA_HOME/kwil" ] || fail "the portable copy wrote into $XDG_DATA_HOME"
+  [ ! -e "$XDG_CONFIG_HOME/kwil" ] || fail "the portable copy wrote into $XDG_CONFIG_HOME"
+  echo "PASS"
+  exit 0
+fi
 
 if [ "${1:-}" = --inside ]; then
   prefix=$2
@@ -117,6 +133,14 @@ case $mode in
     [ "$rc" -eq 0 ] || exit "$rc"
     after=$(cd "$prefix" && find . -printf '%p %s %T@\n' | sort)
     [ "$before" = "$after" ] || { echo "FAIL: the installation changed"; diff <(echo "$before") <(echo "$after"); exit 1; }
+
+    mkdir -p "$work/portable/program"
+    cp "$prefix/bin/kwil" "$prefix/share/kwil/INITIALDB.FBK" "$prefix/lib/kwil/plugins/images.spi" \
+      "$work/portable/program/"
+    cp "$(readlink -f "$0")" "$work/portable/check.sh"
+    cp "$HERE/kwil_session.sh" "$work/portable/kwil_session.sh"
+    "$tool" --workdir "$work/portable" --timeout 120 -- \
+      env LANG=C.UTF-8 bash ./check.sh --inside-portable
     echo "PASS"
     ;;
   *) echo "usage: $0 files|run BUILD [SESSION_TOOL]"; exit 2 ;;
