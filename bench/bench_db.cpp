@@ -194,6 +194,32 @@ void BM_SelectDesktopNotes(benchmark::State& state)
 }
 BENCHMARK(BM_SelectDesktopNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// What the engine must do for it in any case: the candidates' narrow
+// columns read, nothing ranked.
+void BM_DesktopCandidates(benchmark::State& state)
+{
+    TdbmNotes& m = *Db->module;
+    int rows = 0;
+    for (auto _ : state) {
+        TDbQuery q(m.ReadTransaction(),
+                   {"select IDKEY,ANCHOR,STIME,ETIME,FTYPE from FUSEN where USERID=:USERID",
+                    "and (COMPLETED=0 or (COMPLETED=1 and ANCHOR=1))"});
+        q.setParam("USERID", TNoteGenerator::mainUser());
+        q.open();
+        rows = 0;
+        int64_t sum = 0;
+        while (q.next()) {
+            sum += q.field(0).asInt() + q.field(1).asInt() + q.field(4).asInt();
+            sum +=
+                static_cast<int64_t>(q.field(2).asDateTime().value + q.field(3).asDateTime().value);
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_DesktopCandidates)->Unit(benchmark::kMillisecond);
+
 // The selection alone with the titles of its 40 rows, as a command that
 // lists them would ask for it.
 void BM_SelectDesktopTitles(benchmark::State& state)
