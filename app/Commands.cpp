@@ -97,20 +97,16 @@ void print(FILE* stream, const QString& text)
 
 QString DueNotesText(TdbmBase& db, const TSettings& settings, const TFusenGroup& groups, int limit)
 {
-    const int n = limit > 0 ? limit : settings.FusenMax;
+    TDesktopSelection s;
+    s.UserID = settings.UserID;
+    s.LowPriority = settings.LowPriority;
+    s.Groups = &groups;
+    s.Now = platform::now();
+    s.Limit = limit > 0 ? limit : settings.FusenMax;
     QString out;
-    TDbQuery q(db.ReadTransaction(), DesktopSelectLines(groups));
-    q.setParam(QStringLiteral("USERID"), settings.UserID);
-    q.setParam(QStringLiteral("LOWPRIORITY"), settings.LowPriority);
-    q.open();
-    for (int i = 0; i < n && q.next(); ++i) {
-        out += QString::number(q.field(QStringLiteral("IDKEY")).asInt()) + u'\t' +
-               QString::number(q.field(QStringLiteral("PRIORITY")).asInt()) + u'\t' +
-               dueTime(q.field(QStringLiteral("STIME")).asDateTime()) + u'\t' +
-               dueTime(q.field(QStringLiteral("ETIME")).asDateTime()) + u'\t' +
-               q.field(QStringLiteral("TITLE")).asString() + u'\n';
-    }
-    q.close();
+    for (const TDesktopRow& r : SelectDesktopNotes(db.ReadTransaction(), s))
+        out += QString::number(r.IDKey) + u'\t' + QString::number(r.Priority) + u'\t' +
+               dueTime(r.STime) + u'\t' + dueTime(r.ETime) + u'\t' + r.Title + u'\n';
     return out;
 }
 
