@@ -5,6 +5,8 @@
 #include "app/Restore.h"
 #include "db/DBModFusen.h"
 #include "db/FbServices.h"
+#include "db/SchemaSteps.h"
+#include "db/SearchIndex.h"
 #include "feeds/RssThread.h"
 #include "list/ListWindow.h"
 #include "notes/Desktop.h"
@@ -428,6 +430,7 @@ void TMainForm::RefreshNotePriorities()
 
 bool TMainForm::CheckSchemaVersion()
 {
+    bool indexNeeded = false;
     FDB.BeginWork();
     try {
         bool result = true;
@@ -473,12 +476,48 @@ bool TMainForm::CheckSchemaVersion()
                     sqlWk.execute();
                 }
             }
+            // In the same unit of work: a database that fails one step is
+            // left at the version it had.
+            sqlWk.setSQL(QStringList{QStringLiteral("select * from VERINFO"),
+                                     QStringLiteral("where VERSION='1.2'")});
+            sqlWk.open();
+            indexNeeded = !sqlWk.next();
+            sqlWk.close();
+            if (indexNeeded) {
+                for (const QStringList& statement : SchemaStep12()) {
+                    sqlWk.setSQL(statement);
+                    sqlWk.execute();
+                }
+            }
         }
         FDB.CommitWork();
+        if (indexNeeded)
+            FillSearchIndexOnce();
         return result;
     } catch (...) {
         FDB.RollbackWork();
         throw;
+    }
+}
+
+void TMainForm::FillSearchIndexOnce()
+{
+    // The engine knows a new table only once its creation is committed, so
+    // the existing notes get their bit sets in a unit of work of their own.
+    // Without them the search stays right, only slower: a note without a bit
+    // set is always tested.
+    FDB.BeginWork();
+    try {
+        const int written = FillSearchIndex(FDB.UpdateTransaction());
+        FDB.CommitWork();
+        qCInfo(lcMain) << "search index built for" << written << "notes";
+    } catch (const EDatabaseError& e) {
+        try {
+            FDB.RollbackWork();
+        } catch (const EDatabaseError&) {
+            // already shown by the hook
+        }
+        qCWarning(lcMain) << "search index not built:" << e.what();
     }
 }
 

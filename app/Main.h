@@ -103,6 +103,7 @@ public:
 
     // Schema, backup and expiry.
     bool CheckSchemaVersion();
+    void FillSearchIndexOnce();
     QString BackupDatabase(const QString& suffix);
     void RestoreDatabase(const QString& backupFile);
     void SweepDatabase();

@@ -1,5 +1,5 @@
 /*
- * Kwil's initial database, schema version 1.1.
+ * Kwil's initial database, schema version 1.2.
  *
  * kwil_mkinitdb runs this script on a new database (page size 16384, default
  * character set UNICODE_FSS) and backs it up as INITIALDB.FBK, which ships
@@ -134,6 +134,15 @@ CREATE TABLE RSSCONFIG (
   CONSTRAINT FK_RSSCONFIG_GROUP FOREIGN KEY (FUSENGROUP) REFERENCES FUSENGROUP (IDKEY)
 );
 
+-- The list search's bit sets of title and body pairs (db/SearchIndex).
+create table FUSENSIG (
+  FUSENID  INTEGER NOT NULL,
+  SIG      VARCHAR(4096) CHARACTER SET OCTETS,
+  CONSTRAINT PK_FUSENSIG PRIMARY KEY (FUSENID),
+  CONSTRAINT FK_FUSENSIG_FUSEN FOREIGN KEY (FUSENID)
+    REFERENCES FUSEN (IDKEY) ON DELETE CASCADE
+);
+
 create table VERINFO (
   VERSION  VARCHAR(10) NOT NULL PRIMARY KEY,
   UPDTIME  TIMESTAMP DEFAULT 'NOW' NOT NULL,
@@ -157,6 +166,17 @@ BEGIN
   IF (NEW.IDKEY IS NULL) THEN
     NEW.IDKEY = GEN_ID(GEN_FUSEN_ID, 1);
 END^
+
+-- A title or body written without its bit set loses the stale one, so that
+-- the search tests that note with LIKE instead of missing it.
+create trigger FUSEN_AU_SIG for FUSEN
+active after update position 0
+as
+begin
+  if (new.TITLE is distinct from old.TITLE
+      or new.MEMO is distinct from old.MEMO) then
+    delete from FUSENSIG where FUSENID = new.IDKEY;
+end^
 
 CREATE TRIGGER FUSENTYPE_BI FOR FUSENTYPE ACTIVE BEFORE INSERT POSITION 0
 AS
@@ -390,5 +410,7 @@ insert into VerInfo(VERSION,UPDTIME,MEMO)
 values('1.0','2009-09-01 00:00:00','初期リリース');
 insert into VerInfo(VERSION,MEMO)
 values('1.1','画像ビューワ,フィードのBASIC認証,付箋に検索結果を挿入');
+insert into VerInfo(VERSION,MEMO)
+values('1.2','一覧検索の索引,本文での並べ替え');
 
 COMMIT;

@@ -1,6 +1,7 @@
 #include "ListQuery.h"
 
 #include "db/DbConnection.h"
+#include "db/SearchIndex.h"
 
 void TListSort::ClickColumn(const QString& field)
 {
@@ -27,6 +28,11 @@ QStringList rowLines(const TListFilter& filter)
     sql << QStringLiteral("select * from VW_FUSEN");
     sql << QStringLiteral("where (USERID = :USERID)");
     if (!filter.SearchText.isEmpty()) {
+        // The bit sets drop, before their bodies are read, the notes that
+        // cannot hold the text; LIKE still decides among the rest.
+        if (filter.SearchBody && SearchUsesIndex(filter.SearchText))
+            sql << QStringLiteral(" and ") +
+                       SearchIndexCondition(filter.SearchText, QStringLiteral("VW_FUSEN.IDKEY"));
         if (filter.SearchBody)
             sql << QStringLiteral(" and ((UPPER(TITLE) like UPPER(:SEARCH)) or "
                                   "(UPPER(MEMO) like UPPER(:SEARCH)))");
@@ -43,10 +49,23 @@ QStringList rowLines(const TListFilter& filter)
 }
 } // namespace
 
+QString SortExpression(const QString& field)
+{
+    // A blob sorts by its id, which follows nothing the user sees: the body
+    // sorts by its beginning. Cut in bytes, as the UTF-8 it is stored in:
+    // their order is the characters' order, and a character count could
+    // overflow the cast when characters take four bytes.
+    if (field == QLatin1String("MEMO"))
+        return QStringLiteral("cast(substring(cast(MEMO as blob sub_type binary) from 1 for %1)"
+                              " as varchar(%1) character set octets)")
+            .arg(MemoSortBytes);
+    return field;
+}
+
 QStringList BuildListSql(const TListFilter& filter, const TListSort& sort)
 {
     QStringList sql = rowLines(filter);
-    sql << QStringLiteral("order by ") + sort.FSortField + u' ' + sort.FSortOrder;
+    sql << QStringLiteral("order by ") + SortExpression(sort.FSortField) + u' ' + sort.FSortOrder;
     if (!sort.FSortSecond.isEmpty())
         sql << u',' + sort.FSortSecond;
     return sql;

@@ -31,6 +31,12 @@ struct TListSort
     bool descending() const { return FSortOrder == QLatin1String("desc"); }
 };
 
+// How many bytes of the body (UTF-8) its sort compares.
+constexpr int MemoSortBytes = 300;
+
+// The order by expression of a sort field.
+QString SortExpression(const QString& field);
+
 // The grid's statement, one line per condition.
 QStringList BuildListSql(const TListFilter& filter, const TListSort& sort);
 

@@ -1,3 +1,4 @@
+#include "db/SearchIndex.h"
 #include "list/ListActions.h"
 #include "list/ListModel.h"
 #include "list/ListQuery.h"
@@ -34,6 +35,13 @@ const QString TitleAndBody = QStringLiteral(
 const QString Type = QStringLiteral(" and FTYPE = :FTYPE");
 const QString Group = QStringLiteral(" and FGROUP = :FGROUP");
 const QString Open = QStringLiteral(" and COMPLETED = 0");
+const QString ByBody = QStringLiteral("order by cast(substring(cast(MEMO as blob sub_type binary) "
+                                      "from 1 for 300) as varchar(300) character set octets) ");
+
+QString indexLine(const QString& text)
+{
+    return QStringLiteral(" and ") + SearchIndexCondition(text, QStringLiteral("VW_FUSEN.IDKEY"));
+}
 
 TListSort sortAfter(const QString& clicks)
 {
@@ -61,9 +69,19 @@ void TestListQuery::statement_data()
     QTest::newRow("title search") << "会議" << false << -1 << -1 << false << ""
                                   << QStringList{Select, Where, TitleOnly, Open,
                                                  "order by STIME asc"};
-    QTest::newRow("title and body search")
+    QTest::newRow("title and body search: bit sets first")
         << "abc" << true << -1 << -1 << true << ""
+        << QStringList{Select, Where, indexLine("abc"), TitleAndBody, "order by STIME asc"};
+    QTest::newRow("title search: no bit sets")
+        << "abc" << false << -1 << -1 << true << ""
+        << QStringList{Select, Where, TitleOnly, "order by STIME asc"};
+    QTest::newRow("title and body, a wildcard: no bit sets")
+        << "a%c" << true << -1 << -1 << true << ""
         << QStringList{Select, Where, TitleAndBody, "order by STIME asc"};
+    QTest::newRow("by body, its beginning as text")
+        << "" << false << -1 << -1 << true << "MEMO" << QStringList{Select, Where, ByBody + "asc"};
+    QTest::newRow("by body, descending") << "" << false << -1 << -1 << true << "MEMO,MEMO"
+                                         << QStringList{Select, Where, ByBody + "desc"};
     QTest::newRow("body chosen but empty field")
         << "" << true << -1 << -1 << true << "" << QStringList{Select, Where, "order by STIME asc"};
     QTest::newRow("type only") << "" << false << 3 << -1 << false << ""
