@@ -476,48 +476,54 @@ bool TMainForm::CheckSchemaVersion()
                     sqlWk.execute();
                 }
             }
-            // In the same unit of work: a database that fails one step is
-            // left at the version it had.
+            // In the same unit of work: a database that fails here is left
+            // at the version it had.
             sqlWk.setSQL(QStringList{QStringLiteral("select * from VERINFO"),
                                      QStringLiteral("where VERSION='1.2'")});
             sqlWk.open();
             indexNeeded = !sqlWk.next();
             sqlWk.close();
             if (indexNeeded) {
-                for (const QStringList& statement : SchemaStep12()) {
-                    sqlWk.setSQL(statement);
-                    sqlWk.execute();
+                sqlWk.setSQL(SchemaStep12Done());
+                sqlWk.open();
+                const bool done = sqlWk.next() && sqlWk.field(0).asInt() == 2;
+                sqlWk.close();
+                if (!done) {
+                    for (const QStringList& statement : SchemaStep12()) {
+                        sqlWk.setSQL(statement);
+                        sqlWk.execute();
+                    }
                 }
             }
         }
         FDB.CommitWork();
-        if (indexNeeded)
-            FillSearchIndexOnce();
-        return result;
+        if (!result)
+            return false;
     } catch (...) {
         FDB.RollbackWork();
         throw;
     }
+    if (indexNeeded)
+        FinishSchema12();
+    return true;
 }
 
-void TMainForm::FillSearchIndexOnce()
+void TMainForm::FinishSchema12()
 {
-    // The engine knows a new table only once its creation is committed, so
-    // the existing notes get their bit sets in a unit of work of their own.
-    // Without them the search stays right, only slower: a note without a bit
-    // set is always tested.
+    // The engine fills a new table only once its creation is committed: the
+    // notes already there get their rows and bit sets, and the version its
+    // row, in a second unit of work. Should it fail, the next start finds
+    // the objects made and does only this part again.
     FDB.BeginWork();
     try {
         const int written = FillSearchIndex(FDB.UpdateTransaction());
+        TDbQuery sqlWk(FDB.UpdateTransaction(), SchemaVersion12Row());
+        sqlWk.execute();
         FDB.CommitWork();
         qCInfo(lcMain) << "search index built for" << written << "notes";
-    } catch (const EDatabaseError& e) {
-        try {
-            FDB.RollbackWork();
-        } catch (const EDatabaseError&) {
-            // already shown by the hook
-        }
-        qCWarning(lcMain) << "search index not built:" << e.what();
+    } catch (...) {
+        FDB.RollbackWork();
+        throw;
     }
 }
 

@@ -103,7 +103,7 @@ public:
 
     // Schema, backup and expiry.
     bool CheckSchemaVersion();
-    void FillSearchIndexOnce();
+    void FinishSchema12();
     QString BackupDatabase(const QString& suffix);
     void RestoreDatabase(const QString& backupFile);
     void SweepDatabase();

@@ -149,7 +149,10 @@ void BM_ListSearch(benchmark::State& state)
     f.ShowCompleted = true;
     QStringList sql = BuildListSql(f, TListSort());
     if (state.range(1) == 0)
-        sql.removeIf([](const QString& line) { return line.startsWith(" and not exists"); });
+        sql = QStringList{
+            "select * from VW_FUSEN", "where (USERID = :USERID)",
+            " and ((UPPER(TITLE) like UPPER(:SEARCH)) or (UPPER(MEMO) like UPPER(:SEARCH)))",
+            "order by STIME asc"};
     int rows = 0;
     for (auto _ : state) {
         TDbQuery q(m.ReadTransaction(), sql);

@@ -94,7 +94,7 @@ QString SearchFold(const QString& text)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
 }
 
-QString SearchIndexCondition(const QString& text, const QString& keyColumn)
+QString SearchIndexCondition(const QString& text, const QString& sigColumn)
 {
     if (!SearchUsesIndex(text))
         return QString();
@@ -110,19 +110,20 @@ QString SearchIndexCondition(const QString& text, const QString& keyColumn)
         int64_t p[2];
         probes(g, p);
         for (int64_t v : p) {
-            const QString pos = QStringLiteral("MOD(%1, OCTET_LENGTH(S.SIG) * 8)").arg(v);
-            tests << QStringLiteral("BIN_AND(ASCII_VAL(SUBSTRING(S.SIG FROM %1 / 8 + 1 FOR 1)), "
+            const QString pos =
+                QStringLiteral("MOD(%1, OCTET_LENGTH(%2) * 8)").arg(v).arg(sigColumn);
+            tests << QStringLiteral("BIN_AND(ASCII_VAL(SUBSTRING(%2 FROM %1 / 8 + 1 FOR 1)), "
                                     "BIN_SHL(1, MOD(%1, 8))) = 0")
-                         .arg(pos);
+                         .arg(pos, sigColumn);
         }
     }
-    return QStringLiteral("not exists (select 1 from FUSENSIG S where S.FUSENID = %1 and (%2))")
-        .arg(keyColumn, tests.join(QStringLiteral(" or ")));
+    return QStringLiteral("(%1 is null or not (%2))")
+        .arg(sigColumn, tests.join(QStringLiteral(" or ")));
 }
 
 TSearchIndexWriter::TSearchIndexWriter(TDbTransaction& tr)
-    : FQuery(tr, QStringList{QStringLiteral("update or insert into FUSENSIG (FUSENID, SIG)"),
-                             QStringLiteral("values (:FUSENID, :SIG)")})
+    : FQuery(tr, QStringList{QStringLiteral("update FUSENSIG set SIG = :SIG"),
+                             QStringLiteral("where FUSENID = :FUSENID")})
 {}
 
 void TSearchIndexWriter::Write(int32_t idKey, const QString& title, const QString& memo)
@@ -139,16 +140,31 @@ void WriteSearchIndex(TDbTransaction& tr, int32_t idKey, const QString& title, c
 
 int FillSearchIndex(TDbTransaction& tr)
 {
-    TDbQuery notes(tr, QStringList{QStringLiteral("select F.IDKEY, F.TITLE, F.MEMO from FUSEN F"),
-                                   QStringLiteral("where not exists (select 1 from FUSENSIG S"),
-                                   QStringLiteral("  where S.FUSENID = F.IDKEY)")});
-    TSearchIndexWriter writer(tr);
+    TDbQuery notes(tr,
+                   QStringList{QStringLiteral("select F.IDKEY, F.USERID, F.STIME, F.TITLE, F.MEMO"),
+                               QStringLiteral("from FUSEN F left join FUSENSIG S"),
+                               QStringLiteral("on S.FUSENID = F.IDKEY where S.SIG is null")});
+    TDbQuery put(tr, QStringList{QStringLiteral("update or insert into FUSENSIG"),
+                                 QStringLiteral("(FUSENID, USERID, STIME, SIG)"),
+                                 QStringLiteral("values (:FUSENID, :USERID, :STIME, :SIG)")});
     notes.open();
     int written = 0;
     while (notes.next()) {
-        writer.Write(notes.field(QStringLiteral("IDKEY")).asInt(),
-                     notes.field(QStringLiteral("TITLE")).asString(),
-                     notes.field(QStringLiteral("MEMO")).asString());
+        put.setParam(QStringLiteral("FUSENID"), notes.field(QStringLiteral("IDKEY")).asInt());
+        if (notes.isNull(QStringLiteral("USERID")))
+            put.setNull(QStringLiteral("USERID"));
+        else
+            put.setParam(QStringLiteral("USERID"),
+                         notes.field(QStringLiteral("USERID")).asString());
+        if (notes.isNull(QStringLiteral("STIME")))
+            put.setNull(QStringLiteral("STIME"));
+        else
+            put.setParam(QStringLiteral("STIME"),
+                         notes.field(QStringLiteral("STIME")).asDateTime());
+        put.setParam(QStringLiteral("SIG"),
+                     SearchSignature(notes.field(QStringLiteral("TITLE")).asString(),
+                                     notes.field(QStringLiteral("MEMO")).asString()));
+        put.execute();
         ++written;
     }
     notes.close();

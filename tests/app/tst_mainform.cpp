@@ -99,6 +99,7 @@ void insertNote(TdbmNotes& db, int key, const QString& title, TDateTime stime, i
 void makeVersion11(TestDatabase& db)
 {
     db.exec({"drop trigger FUSEN_AU_SIG"});
+    db.exec({"drop trigger FUSEN_AI_SIG"});
     db.exec({"drop table FUSENSIG"});
     db.exec({"delete from VERINFO where VERSION = '1.2'"});
 }
@@ -130,6 +131,7 @@ private Q_SLOTS:
     void upgradesAVersion11DatabaseInTheSameStart();
     void failedUpgradeLeavesTheDatabaseAsItWas_data();
     void failedUpgradeLeavesTheDatabaseAsItWas();
+    void failedIndexFillIsFinishedByTheNextStart();
     void settingsFileKeepsTheDatabaseBesideTheProgram();
     void backupFileNames_data();
     void backupFileNames();
@@ -346,10 +348,10 @@ void TestMainForm::upgradesAVersion11DatabaseInTheSameStart()
     // the trigger came with it: a body written without its bit set drops it
     TestDatabase::exec(db, {QStringLiteral("update FUSEN set MEMO = 'x' where IDKEY = 1")});
     QCOMPARE(StaleSearchIndex(db), QStringList{QStringLiteral("1: no bit set")});
-    // and a deleted note takes its bit set along
+    // and a deleted note takes its row along
     TestDatabase::exec(db, {QStringLiteral("delete from FUSEN where IDKEY = 2")});
-    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from FUSENSIG")),
-             QStringLiteral("0"));
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select list(FUSENID) from FUSENSIG")),
+             QStringLiteral("1"));
 }
 
 void TestMainForm::failedUpgradeLeavesTheDatabaseAsItWas_data()
@@ -412,6 +414,51 @@ void TestMainForm::failedUpgradeLeavesTheDatabaseAsItWas()
     QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from rdb$triggers "
                                                      "where rdb$trigger_name='FUSEN_AU_SIG'")),
              collision == QLatin1String("trigger") ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from rdb$triggers "
+                                                     "where rdb$trigger_name='FUSEN_AI_SIG'")),
+             QStringLiteral("0"));
+}
+
+void TestMainForm::failedIndexFillIsFinishedByTheNextStart()
+{
+    TestPlatform platform;
+    TestDatabase old;
+    makeVersion11(old);
+    old.exec({"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, MEMO, STIME, COMPLETED)",
+              "values (1, 'DefaultUser', 1, 0, '古い付箋', '以前からある本文', "
+              "'2020-01-01 10:00', 1)"});
+    // the version row of 1.2 is refused once
+    old.exec({"create trigger TEST_REFUSE_12 for VERINFO active before insert position 0", "as",
+              "begin", "  if (new.VERSION = '1.2') then", "    exception E_KWIL_PROTECTED;",
+              "end"});
+    old.module().Disconnect();
+    ProgramFolderFixture folder;
+    QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        QVERIFY(!form.FormCreate());
+        QVERIFY(form.endRequested());
+        QCOMPARE(platform.errors.size(), 1);
+    }
+    {
+        // the objects are made, the rows of the notes and the version are not
+        TdbmNotes db;
+        connectAsTheProgram(db);
+        QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from FUSENSIG")),
+                 QStringLiteral("0"));
+        QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from VERINFO")),
+                 QStringLiteral("2"));
+        TestDatabase::exec(db, {QStringLiteral("drop trigger TEST_REFUSE_12")});
+    }
+    platform.clear();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from VERINFO")),
+             QStringLiteral("3"));
+    QCOMPARE(StaleSearchIndex(db), QStringList());
 }
 
 void TestMainForm::versionRowOneZeroOnlyEndsWithDuplicateKey()

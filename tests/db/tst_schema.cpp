@@ -86,8 +86,13 @@ QStringList step12Objects(TestDatabase& db)
           "'FUSENSIG' and rc.rdb$constraint_type <> 'NOT NULL' order by 1)",
           "select list(c, '|') from (select trim(rdb$trigger_name) || ' ' || rdb$trigger_type "
           "|| ' ' || rdb$trigger_sequence || ' ' || rdb$trigger_inactive || ' ' || "
-          "trim(rdb$relation_name) as c from rdb$triggers where rdb$trigger_name = "
-          "'FUSEN_AU_SIG')",
+          "trim(rdb$relation_name) as c from rdb$triggers where rdb$trigger_name in "
+          "('FUSEN_AI_SIG', 'FUSEN_AU_SIG') order by 1)",
+          "select list(c, '|') from (select trim(rdb$index_name) || ' ' || "
+          "coalesce(rdb$index_type, 0) || ' ' || rdb$segment_count as c from rdb$indices "
+          "where rdb$relation_name = 'FUSENSIG' and rdb$index_name starting 'IX_' order by 1)",
+          "select replace(replace(rdb$trigger_source, ascii_char(13), ''), ascii_char(10), ' ') "
+          "from rdb$triggers where rdb$trigger_name = 'FUSEN_AI_SIG'",
           "select replace(replace(rdb$trigger_source, ascii_char(13), ''), ascii_char(10), ' ') "
           "from rdb$triggers where rdb$trigger_name = 'FUSEN_AU_SIG'"})
         out << db.scalar({QString::fromUtf8(sql)}).simplified();
@@ -102,13 +107,17 @@ void TestSchema::upgradeStepMakesTheInitialSchema()
         QVERIFY(!part.isEmpty());
     TestDatabase upgraded;
     upgraded.exec({"drop trigger FUSEN_AU_SIG"});
+    upgraded.exec({"drop trigger FUSEN_AI_SIG"});
     upgraded.exec({"drop table FUSENSIG"});
     upgraded.exec({"delete from VERINFO where VERSION = '1.2'"});
-    QCOMPARE(step12Objects(upgraded), QStringList({"", "", "", ""}));
+    QCOMPARE(step12Objects(upgraded), QStringList({"", "", "", "", "", ""}));
     TdbmNotes& m = upgraded.module();
     m.BeginWork();
     for (const QStringList& statement : SchemaStep12())
         TDbQuery(m.UpdateTransaction(), statement).execute();
+    m.CommitWork();
+    m.BeginWork();
+    TDbQuery(m.UpdateTransaction(), SchemaVersion12Row()).execute();
     m.CommitWork();
     QCOMPARE(step12Objects(upgraded), initial);
     QCOMPARE(upgraded.scalar({"select list(VERSION || '=' || MEMO, '|') from (select * from "

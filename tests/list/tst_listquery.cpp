@@ -38,11 +38,6 @@ const QString Open = QStringLiteral(" and COMPLETED = 0");
 const QString ByBody = QStringLiteral("order by cast(substring(cast(MEMO as blob sub_type binary) "
                                       "from 1 for 300) as varchar(300) character set octets) ");
 
-QString indexLine(const QString& text)
-{
-    return QStringLiteral(" and ") + SearchIndexCondition(text, QStringLiteral("VW_FUSEN.IDKEY"));
-}
-
 TListSort sortAfter(const QString& clicks)
 {
     TListSort s;
@@ -71,7 +66,29 @@ void TestListQuery::statement_data()
                                                  "order by STIME asc"};
     QTest::newRow("title and body search: bit sets first")
         << "abc" << true << -1 << -1 << true << ""
-        << QStringList{Select, Where, indexLine("abc"), TitleAndBody, "order by STIME asc"};
+        << QStringList{"select VW_FUSEN.* from (select S.FUSENID as K from FUSENSIG S",
+                       "  where S.USERID = :USERID and " +
+                           SearchIndexCondition("abc", QStringLiteral("S.SIG")),
+                       "  order by S.USERID asc, S.STIME asc) C",
+                       "left join VW_FUSEN on VW_FUSEN.IDKEY = C.K",
+                       Where,
+                       TitleAndBody};
+    QTest::newRow("through the bit sets, filtered, by type")
+        << "abc" << true << 2 << 5 << false << "TYPENAME"
+        << QStringList{"select VW_FUSEN.* from (select S.FUSENID as K from FUSENSIG S",
+                       "  join FUSEN N on N.IDKEY = S.FUSENID",
+                       "  where S.USERID = :USERID and " +
+                           SearchIndexCondition("abc", QStringLiteral("S.SIG")),
+                       "  and N.FTYPE = :FTYPE",
+                       "  and N.FGROUP = :FGROUP",
+                       "  and N.COMPLETED = 0",
+                       "  order by N.FTYPE asc,S.STIME) C",
+                       "left join VW_FUSEN on VW_FUSEN.IDKEY = C.K",
+                       Where,
+                       TitleAndBody,
+                       Type,
+                       Group,
+                       Open};
     QTest::newRow("title search: no bit sets")
         << "abc" << false << -1 << -1 << true << ""
         << QStringList{Select, Where, TitleOnly, "order by STIME asc"};

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void foldCoversUpper();
     void editsAndDeletes();
     void unrelatedChangeKeepsBitSet();
+    void everySortKeepsItsOrder_data();
+    void everySortKeepsItsOrder();
     void sortByBody_data();
     void sortByBody();
 
@@ -43,7 +45,19 @@ private:
 };
 
 namespace {
-const QString Index = QStringLiteral(" and not exists");
+// The plain statement of a title-and-body search, as the list has always
+// built it, for the rows the bit sets must leave alone.
+QStringList plainSql(bool completed, const QString& order)
+{
+    QStringList sql{QStringLiteral("select * from VW_FUSEN"),
+                    QStringLiteral("where (USERID = :USERID)"),
+                    QStringLiteral(" and ((UPPER(TITLE) like UPPER(:SEARCH)) or "
+                                   "(UPPER(MEMO) like UPPER(:SEARCH)))")};
+    if (!completed)
+        sql << QStringLiteral(" and COMPLETED = 0");
+    sql << QStringLiteral("order by ") + order;
+    return sql;
+}
 
 // Distinct CJK ideographs enough to overfill the largest bit set.
 QString manyIdeographs(int count)
@@ -131,9 +145,7 @@ QList<int32_t> TestListSearch::indexed(const QString& text, bool completed)
 QList<int32_t> TestListSearch::plain(const QString& text, bool completed)
 {
     const TListFilter f = bodySearch(text, completed);
-    QStringList sql = BuildListSql(f, TListSort());
-    sql.removeIf([](const QString& line) { return line.startsWith(Index); });
-    return keys(sql, f);
+    return keys(plainSql(completed, QStringLiteral("STIME asc")), f);
 }
 
 // How many of the user's notes the bit sets alone let through.
@@ -141,8 +153,9 @@ int TestListSearch::candidates(const QString& text)
 {
     return TestDatabase::scalar(
                Db->module(),
-               QStringLiteral("select count(*) from VW_FUSEN where USERID = 'DefaultUser' and ") +
-                   SearchIndexCondition(text, QStringLiteral("VW_FUSEN.IDKEY")))
+               QStringLiteral("select count(*) from FUSENSIG S where S.USERID = 'DefaultUser' "
+                              "and ") +
+                   SearchIndexCondition(text, QStringLiteral("S.SIG")))
         .toInt();
 }
 
@@ -297,10 +310,8 @@ void TestListSearch::editsAndDeletes()
     // Written by something that knows nothing of the index: the stale bit
     // set goes, and the note is tested with LIKE until it is saved again.
     edit(Ids.value("weekly"), QStringLiteral("Budget plan"), QStringLiteral("quarterly"), false);
-    QCOMPARE(TestDatabase::scalar(m, QStringLiteral("select count(*) from FUSENSIG where "
-                                                    "FUSENID = %1")
-                                         .arg(Ids.value("weekly"))),
-             QStringLiteral("0"));
+    QCOMPARE(StaleSearchIndexOf(m, Ids.value("weekly")),
+             QString::number(Ids.value("weekly")) + QStringLiteral(": no bit set"));
     QCOMPARE(indexed(QStringLiteral("budget")), QList<int32_t>{Ids.value("weekly")});
     QCOMPARE(indexed(QStringLiteral("quarter")), QList<int32_t>{Ids.value("weekly")});
     compareAll(words);
@@ -322,10 +333,79 @@ void TestListSearch::unrelatedChangeKeepsBitSet()
     TestDatabase::exec(m, {QStringLiteral("update FUSEN set COMPLETED = 1, STIME = STIME + 1 "
                                           "where IDKEY = %1")
                                .arg(id)});
-    QCOMPARE(TestDatabase::scalar(
-                 m, QStringLiteral("select count(*) from FUSENSIG where FUSENID = %1").arg(id)),
-             QStringLiteral("1"));
+    // the row follows the start, the bit set stays
+    QCOMPARE(StaleSearchIndexOf(m, id), QString());
     QCOMPARE(indexed(QStringLiteral("caps")), QList<int32_t>{id});
+    // and a note moved to another user goes with its row
+    TestDatabase::exec(
+        m, {QStringLiteral("update FUSEN set USERID = 'Elsewhere' where IDKEY = %1").arg(id)});
+    QCOMPARE(StaleSearchIndexOf(m, id), QString());
+    QCOMPARE(indexed(QStringLiteral("caps")), QList<int32_t>{});
+    TestDatabase::exec(
+        m, {QStringLiteral("update FUSEN set USERID = 'DefaultUser' where IDKEY = %1").arg(id)});
+}
+
+void TestListSearch::everySortKeepsItsOrder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("clicks"); // column fields clicked, in order
+    QTest::addColumn<bool>("completed");
+    QTest::addColumn<int>("type"); // -1: every type
+    const char* words[] = {"会議", "re", "本文"};
+    const struct
+    {
+        const char* clicks;
+        bool completed;
+        int type;
+    } sorts[] = {{"", true, -1},         {"STIME", true, -1},
+                 {"TITLE", true, -1},    {"TITLE,TITLE", false, -1},
+                 {"MEMO", true, -1},     {"MEMO,MEMO", true, -1},
+                 {"TYPENAME", true, -1}, {"GROUPNAME,GROUPNAME", true, -1},
+                 {"", false, 1},         {"PRIORITY", true, -1}};
+    for (const char* w : words)
+        for (const auto& s : sorts)
+            QTest::addRow("%s by %s%s%s", w, *s.clicks ? s.clicks : "start",
+                          s.completed ? "" : ", open only", s.type >= 0 ? ", one type" : "")
+                << QString::fromUtf8(w) << QString::fromLatin1(s.clicks) << s.completed << s.type;
+}
+
+void TestListSearch::everySortKeepsItsOrder()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, clicks);
+    QFETCH(bool, completed);
+    QFETCH(int, type);
+    TListFilter f = bodySearch(text, completed);
+    if (type >= 0)
+        f.TypeID = type;
+    TListSort s;
+    for (const QString& field : clicks.split(u',', Qt::SkipEmptyParts))
+        s.ClickColumn(field);
+    QVERIFY(ListUsesSearchIndex(f));
+    const QList<int32_t> got = keys(BuildListSql(f, s), f);
+    // The plain statement, the same order.
+    QStringList plain{QStringLiteral("select * from VW_FUSEN"),
+                      QStringLiteral("where (USERID = :USERID)"),
+                      QStringLiteral(" and ((UPPER(TITLE) like UPPER(:SEARCH)) or "
+                                     "(UPPER(MEMO) like UPPER(:SEARCH)))")};
+    if (type >= 0)
+        plain << QStringLiteral(" and FTYPE = :FTYPE");
+    if (!completed)
+        plain << QStringLiteral(" and COMPLETED = 0");
+    plain << QStringLiteral("order by ") + SortExpression(s.FSortField) + u' ' + s.FSortOrder;
+    if (!s.FSortSecond.isEmpty())
+        plain << u',' + s.FSortSecond;
+    QList<int32_t> want = keys(plain, f);
+    QVERIFY(!want.isEmpty() || text == QLatin1String("re"));
+    if (s.FSortField == QLatin1String("PRIORITY")) {
+        // equal priorities come in any order
+        QList<int32_t> a = got, b = want;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        QCOMPARE(a, b);
+    } else {
+        QCOMPARE(got, want);
+    }
 }
 
 void TestListSearch::sortByBody_data()

@@ -9,15 +9,20 @@ QStringList StaleSearchIndex(TdbmNotes& module)
     module.BeginWork();
     try {
         TDbQuery q(module.UpdateTransaction(),
-                   QStringList{QStringLiteral("select F.IDKEY, F.TITLE, F.MEMO, S.FUSENID, S.SIG"),
+                   QStringList{QStringLiteral("select F.IDKEY, F.TITLE, F.MEMO, S.SIG,"),
+                               QStringLiteral("  iif(S.FUSENID is null or F.USERID is distinct "
+                                              "from S.USERID or F.STIME is distinct from "
+                                              "S.STIME, 1, 0) as ASIDE"),
                                QStringLiteral("from FUSEN F left join FUSENSIG S"),
                                QStringLiteral("on S.FUSENID = F.IDKEY order by F.IDKEY")});
         q.open();
         while (q.next()) {
             const QString id = q.field(0).asString();
-            if (q.isNull(QStringLiteral("FUSENID")))
+            if (q.field(QStringLiteral("ASIDE")).asInt() == 1)
+                stale << id + QStringLiteral(": no row of its own user and start");
+            else if (q.isNull(QStringLiteral("SIG")))
                 stale << id + QStringLiteral(": no bit set");
-            else if (q.field(4).asBytes() !=
+            else if (q.field(QStringLiteral("SIG")).asBytes() !=
                      SearchSignature(q.field(1).asString(), q.field(2).asString()))
                 stale << id + QStringLiteral(": bit set of other text");
         }
