@@ -60,7 +60,11 @@ QString SortExpression(const QString& field, const QString& prefix)
 
 bool ListUsesSearchIndex(const TListFilter& filter)
 {
-    return !filter.SearchText.isEmpty() && filter.SearchBody && SearchUsesIndex(filter.SearchText);
+    // With completed notes hidden, the user's open notes are few and the
+    // plain statement walks them in start order quickly; the bit sets would
+    // first have to pass over the completed ones.
+    return !filter.SearchText.isEmpty() && filter.SearchBody && filter.ShowCompleted &&
+           SearchUsesIndex(filter.SearchText);
 }
 
 namespace {
@@ -74,21 +78,21 @@ QStringList indexedListSql(const TListFilter& filter, const TListSort& sort)
 {
     const bool byStart = sort.FSortField == QLatin1String("STIME");
     const bool byPriority = sort.FSortField == QLatin1String("PRIORITY");
-    const bool filtered = filter.TypeID || filter.GroupID || !filter.ShowCompleted;
     QStringList sql;
     sql << QStringLiteral("select VW_FUSEN.* from (select S.FUSENID as K from FUSENSIG S");
-    // The note's own columns only where the order or a filter needs them.
+    // The note's own columns only where the order needs them; the filters
+    // then narrow what is sorted. By start they apply to the rows, as read.
     if (byPriority)
         sql << QStringLiteral("  join VW_FUSEN N on N.IDKEY = S.FUSENID");
-    else if (!byStart || filtered)
+    else if (!byStart)
         sql << QStringLiteral("  join FUSEN N on N.IDKEY = S.FUSENID");
     sql << QStringLiteral("  where S.USERID = :USERID and ") +
                SearchIndexCondition(filter.SearchText, QStringLiteral("S.SIG"));
-    if (filter.TypeID)
+    if (!byStart && filter.TypeID)
         sql << QStringLiteral("  and N.FTYPE = :FTYPE");
-    if (filter.GroupID)
+    if (!byStart && filter.GroupID)
         sql << QStringLiteral("  and N.FGROUP = :FGROUP");
-    if (!filter.ShowCompleted)
+    if (!byStart && !filter.ShowCompleted)
         sql << QStringLiteral("  and N.COMPLETED = 0");
     // By start, the candidates come in the order of an index, without a
     // sort: the first rows are there before the last candidate is tested.

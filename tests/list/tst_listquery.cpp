@@ -73,22 +73,23 @@ void TestListQuery::statement_data()
                        "left join VW_FUSEN on VW_FUSEN.IDKEY = C.K",
                        Where,
                        TitleAndBody};
+    QTest::newRow("completed hidden: no bit sets")
+        << "abc" << true << -1 << -1 << false << ""
+        << QStringList{Select, Where, TitleAndBody, Open, "order by STIME asc"};
     QTest::newRow("through the bit sets, filtered, by type")
-        << "abc" << true << 2 << 5 << false << "TYPENAME"
+        << "abc" << true << 2 << 5 << true << "TYPENAME"
         << QStringList{"select VW_FUSEN.* from (select S.FUSENID as K from FUSENSIG S",
                        "  join FUSEN N on N.IDKEY = S.FUSENID",
                        "  where S.USERID = :USERID and " +
                            SearchIndexCondition("abc", QStringLiteral("S.SIG")),
                        "  and N.FTYPE = :FTYPE",
                        "  and N.FGROUP = :FGROUP",
-                       "  and N.COMPLETED = 0",
                        "  order by N.FTYPE asc,S.STIME) C",
                        "left join VW_FUSEN on VW_FUSEN.IDKEY = C.K",
                        Where,
                        TitleAndBody,
                        Type,
-                       Group,
-                       Open};
+                       Group};
     QTest::newRow("title search: no bit sets")
         << "abc" << false << -1 << -1 << true << ""
         << QStringList{Select, Where, TitleOnly, "order by STIME asc"};

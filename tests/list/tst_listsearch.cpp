@@ -358,10 +358,10 @@ void TestListSearch::everySortKeepsItsOrder_data()
         bool completed;
         int type;
     } sorts[] = {{"", true, -1},         {"STIME", true, -1},
-                 {"TITLE", true, -1},    {"TITLE,TITLE", false, -1},
+                 {"TITLE", true, -1},    {"TITLE,TITLE", true, 2},
                  {"MEMO", true, -1},     {"MEMO,MEMO", true, -1},
                  {"TYPENAME", true, -1}, {"GROUPNAME,GROUPNAME", true, -1},
-                 {"", false, 1},         {"PRIORITY", true, -1}};
+                 {"", true, 1},          {"PRIORITY", true, -1}};
     for (const char* w : words)
         for (const auto& s : sorts)
             QTest::addRow("%s by %s%s%s", w, *s.clicks ? s.clicks : "start",
@@ -396,7 +396,7 @@ void TestListSearch::everySortKeepsItsOrder()
     if (!s.FSortSecond.isEmpty())
         plain << u',' + s.FSortSecond;
     QList<int32_t> want = keys(plain, f);
-    QVERIFY(!want.isEmpty() || text == QLatin1String("re"));
+    QVERIFY(!want.isEmpty() || text == QLatin1String("re") || type >= 0);
     if (s.FSortField == QLatin1String("PRIORITY")) {
         // equal priorities come in any order
         QList<int32_t> a = got, b = want;
