@@ -147,11 +147,9 @@ create table FUSENSIG (
     REFERENCES FUSEN (IDKEY) ON DELETE CASCADE
 );
 
--- The search walks a user's candidates in start order, either way, and so
--- reads only as many as the rows shown need.
+-- The search walks a user's candidates in start order, and so reads only as
+-- many as the rows shown need.
 create index IX_FUSENSIG_USER_STIME on FUSENSIG (USERID, STIME);
-create descending index IX_FUSENSIG_USER_STIME_DESC
-on FUSENSIG (USERID, STIME);
 
 create table VERINFO (
   VERSION  VARCHAR(10) NOT NULL PRIMARY KEY,

@@ -12,11 +12,9 @@ QList<QStringList> SchemaStep12()
          QStringLiteral("  CONSTRAINT PK_FUSENSIG PRIMARY KEY (FUSENID),"),
          QStringLiteral("  CONSTRAINT FK_FUSENSIG_FUSEN FOREIGN KEY (FUSENID)"),
          QStringLiteral("    REFERENCES FUSEN (IDKEY) ON DELETE CASCADE"), QStringLiteral(")")},
-        // The search walks a user's candidates in start order, either way,
-        // and so reads only as many as the rows shown need.
+        // The search walks a user's candidates in start order, and so
+        // reads only as many as the rows shown need.
         {QStringLiteral("create index IX_FUSENSIG_USER_STIME on FUSENSIG (USERID, STIME)")},
-        {QStringLiteral("create descending index IX_FUSENSIG_USER_STIME_DESC"),
-         QStringLiteral("on FUSENSIG (USERID, STIME)")},
         // Every note has its row; the writer fills in the bit set.
         {QStringLiteral("create trigger FUSEN_AI_SIG for FUSEN"),
          QStringLiteral("active after insert position 0"), QStringLiteral("as"),
