@@ -6,6 +6,8 @@
 #include "app/Restore.h"
 #include "db/DBModFusen.h"
 #include "db/FbServices.h"
+#include "db/SchemaSteps.h"
+#include "db/SearchIndex.h"
 #include "feeds/RssThread.h"
 #include "list/ListWindow.h"
 #include "notes/Desktop.h"
@@ -448,6 +450,7 @@ void TMainForm::RefreshNotePriorities()
 
 bool TMainForm::CheckSchemaVersion()
 {
+    bool indexNeeded = false;
     FDB.BeginWork();
     try {
         bool result = true;
@@ -493,9 +496,51 @@ bool TMainForm::CheckSchemaVersion()
                     sqlWk.execute();
                 }
             }
+            // In the same unit of work: a database that fails here is left
+            // at the version it had.
+            sqlWk.setSQL(QStringList{QStringLiteral("select * from VERINFO"),
+                                     QStringLiteral("where VERSION='1.2'")});
+            sqlWk.open();
+            indexNeeded = !sqlWk.next();
+            sqlWk.close();
+            if (indexNeeded) {
+                sqlWk.setSQL(SchemaStep12Done());
+                sqlWk.open();
+                const bool done = sqlWk.next() && sqlWk.field(0).asInt() == 2;
+                sqlWk.close();
+                if (!done) {
+                    for (const QStringList& statement : SchemaStep12()) {
+                        sqlWk.setSQL(statement);
+                        sqlWk.execute();
+                    }
+                }
+            }
         }
         FDB.CommitWork();
-        return result;
+        if (!result)
+            return false;
+    } catch (...) {
+        FDB.RollbackWork();
+        throw;
+    }
+    if (indexNeeded)
+        FinishSchema12();
+    return true;
+}
+
+void TMainForm::FinishSchema12()
+{
+    // The engine fills a new table only once its creation is committed: the
+    // notes already there get their rows and bit sets, and the version its
+    // row, in a second unit of work. Should it fail, the next start finds
+    // the objects made and does only this part again.
+    FDB.BeginWork();
+    try {
+        const int written = FillSearchIndex(FDB.UpdateTransaction());
+        TDbQuery sqlWk(FDB.UpdateTransaction(), SchemaVersion12Row());
+        sqlWk.execute();
+        FDB.CommitWork();
+        qCInfo(lcMain) << "search index built for" << written << "notes";
     } catch (...) {
         FDB.RollbackWork();
         throw;

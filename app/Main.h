@@ -107,6 +107,7 @@ public:
 
     // Schema, backup and expiry.
     bool CheckSchemaVersion();
+    void FinishSchema12();
     QString BackupDatabase(const QString& suffix);
     void RestoreDatabase(const QString& backupFile);
     void SweepDatabase();

@@ -1,5 +1,6 @@
 #include "NoteGenerator.h"
 
+#include "db/SearchIndex.h"
 #include "platform/Platform.h"
 
 #include <QElapsedTimer>
@@ -92,6 +93,8 @@ TGenStats TNoteGenerator::generate(TdbmNotes& m, const TGenOptions& o)
          "  ALPHABLEND, P_TOP, P_LEFT, P_WIDTH, P_HEIGHT, ANCHOR, COMPLETED, GUID)",
          "values (:IDKEY, :USERID, :FTYPE, :FGROUP, :TITLE, :MEMO, :STIME, :ETIME,",
          "  :ALPHABLEND, :P_TOP, :P_LEFT, :P_WIDTH, :P_HEIGHT, :ANCHOR, :COMPLETED, :GUID)"});
+    // The notes get their search bit sets as the program's writers give them.
+    TSearchIndexWriter index(m.UpdateTransaction());
     int key = m.NextFusenID();
     const int batch = 5000;
     m.BeginWork();
@@ -132,7 +135,8 @@ TGenStats TNoteGenerator::generate(TdbmNotes& m, const TGenOptions& o)
         for (int s = 0; s < sentences; ++s)
             memo += pool[rng.bounded(static_cast<int>(pool.size()))] + QStringLiteral("\r\n");
 
-        ins.setParam("IDKEY", key++);
+        const int id = key++;
+        ins.setParam("IDKEY", id);
         ins.setParam("USERID", user);
         ins.setParam("FTYPE", type);
         ins.setParam("FGROUP", group);
@@ -175,6 +179,7 @@ TGenStats TNoteGenerator::generate(TdbmNotes& m, const TGenOptions& o)
         ins.setParam("ANCHOR", anchored);
         ins.setParam("COMPLETED", completed);
         ins.execute();
+        index.Write(id, title, memo);
 
         ++stats.notes;
         stats.completed += completed;

@@ -9,6 +9,7 @@
 // See bench/README.md for the figures and how they were taken.
 
 #include "NoteGenerator.h"
+#include "list/ListQuery.h"
 
 #include "db/FbClient.h"
 #include "db/FbServices.h"
@@ -239,28 +240,38 @@ void BM_SelectDesktopTitles(benchmark::State& state)
 }
 BENCHMARK(BM_SelectDesktopTitles)->Unit(benchmark::kMillisecond);
 
-// The list window's statement with a search over titles and bodies, as many
-// rows as fill the grid. Arg 0: a Japanese word, 1: an ASCII word.
+// The list window's statement with a search over titles and bodies as the
+// window builds it, completed notes shown, as many rows as fill the grid.
+// Arg 0: a Japanese word, 1: an ASCII word, 2: a word no note holds, 3: two
+// Japanese characters no note holds together. Second arg 1: through the
+// search bit sets, 0: the plain condition alone.
 void BM_ListSearch(benchmark::State& state)
 {
     TdbmNotes& m = *Db->module;
-    const QString word = state.range(0) == 0 ? TNoteGenerator::commonJapaneseWord()
-                                             : TNoteGenerator::commonAsciiWord();
+    const QString words[] = {TNoteGenerator::commonJapaneseWord(),
+                             TNoteGenerator::commonAsciiWord(), QStringLiteral("存在しない言葉"),
+                             QStringLiteral("鯨鰯")};
+    TListFilter f;
+    f.UserID = TNoteGenerator::mainUser();
+    f.SearchText = words[state.range(0)];
+    f.SearchBody = true;
+    f.ShowCompleted = true;
+    QStringList sql = BuildListSql(f, TListSort());
+    if (state.range(1) == 0)
+        sql = QStringList{
+            "select * from VW_FUSEN", "where (USERID = :USERID)",
+            " and ((UPPER(TITLE) like UPPER(:SEARCH)) or (UPPER(MEMO) like UPPER(:SEARCH)))",
+            "order by STIME asc"};
     int rows = 0;
     for (auto _ : state) {
-        TDbQuery q(
-            m.ReadTransaction(),
-            {"select * from VW_FUSEN", "where (USERID = :USERID)",
-             " and ((UPPER(TITLE) like UPPER(:SEARCH)) or (UPPER(MEMO) like UPPER(:SEARCH)))",
-             "order by STIME asc"});
-        q.setParam("USERID", TNoteGenerator::mainUser());
-        q.setParam("SEARCH", QStringLiteral("%") + word + QStringLiteral("%"));
+        TDbQuery q(m.ReadTransaction(), sql);
+        BindListParams(q, f);
         q.open();
         rows = readRows(q, 30);
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ListSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSearch)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // The list window without a search: every note of the user, by start.
 void BM_ListAll(benchmark::State& state)

@@ -1,5 +1,5 @@
 /*
- * Kwil's initial database, schema version 1.1.
+ * Kwil's initial database, schema version 1.2.
  *
  * kwil_mkinitdb runs this script on a new database (page size 16384, default
  * character set UNICODE_FSS) and backs it up as INITIALDB.FBK, which ships
@@ -134,6 +134,23 @@ CREATE TABLE RSSCONFIG (
   CONSTRAINT FK_RSSCONFIG_GROUP FOREIGN KEY (FUSENGROUP) REFERENCES FUSENGROUP (IDKEY)
 );
 
+-- The list search's bit sets of title and body pairs (db/SearchIndex), with
+-- the note's user and start so that the search reads and sorts its
+-- candidates here. Triggers keep one row per note.
+create table FUSENSIG (
+  FUSENID  INTEGER NOT NULL,
+  USERID   D_USERID,
+  STIME    TIMESTAMP,
+  SIG      VARCHAR(4096) CHARACTER SET OCTETS,
+  CONSTRAINT PK_FUSENSIG PRIMARY KEY (FUSENID),
+  CONSTRAINT FK_FUSENSIG_FUSEN FOREIGN KEY (FUSENID)
+    REFERENCES FUSEN (IDKEY) ON DELETE CASCADE
+);
+
+-- The search walks a user's candidates in start order, and so reads only as
+-- many as the rows shown need.
+create index IX_FUSENSIG_USER_STIME on FUSENSIG (USERID, STIME);
+
 create table VERINFO (
   VERSION  VARCHAR(10) NOT NULL PRIMARY KEY,
   UPDTIME  TIMESTAMP DEFAULT 'NOW' NOT NULL,
@@ -157,6 +174,30 @@ BEGIN
   IF (NEW.IDKEY IS NULL) THEN
     NEW.IDKEY = GEN_ID(GEN_FUSEN_ID, 1);
 END^
+
+-- Every note has its row; the writer fills in the bit set.
+create trigger FUSEN_AI_SIG for FUSEN
+active after insert position 0
+as
+begin
+  insert into FUSENSIG (FUSENID, USERID, STIME)
+  values (new.IDKEY, new.USERID, new.STIME);
+end^
+
+-- A title or body written without its bit set loses the stale one, so that
+-- the search tests that note with LIKE instead of missing it.
+create trigger FUSEN_AU_SIG for FUSEN
+active after update position 0
+as
+begin
+  if (new.TITLE is distinct from old.TITLE
+      or new.MEMO is distinct from old.MEMO) then
+    update FUSENSIG set SIG = null where FUSENID = new.IDKEY;
+  if (new.USERID is distinct from old.USERID
+      or new.STIME is distinct from old.STIME) then
+    update FUSENSIG set USERID = new.USERID, STIME = new.STIME
+    where FUSENID = new.IDKEY;
+end^
 
 CREATE TRIGGER FUSENTYPE_BI FOR FUSENTYPE ACTIVE BEFORE INSERT POSITION 0
 AS
@@ -390,5 +431,7 @@ insert into VerInfo(VERSION,UPDTIME,MEMO)
 values('1.0','2009-09-01 00:00:00','初期リリース');
 insert into VerInfo(VERSION,MEMO)
 values('1.1','画像ビューワ,フィードのBASIC認証,付箋に検索結果を挿入');
+insert into VerInfo(VERSION,MEMO)
+values('1.2','一覧検索の索引,本文での並べ替え');
 
 COMMIT;

@@ -5,6 +5,7 @@
 #include "FeedParser.h"
 #include "db/DBModBase.h"
 #include "db/PasswordCipher.h"
+#include "db/SearchIndex.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -85,12 +86,13 @@ struct TRssThread::TStatements
                       "COMPLETED, ANCHOR, GUID", ")VALUES(",
                       ":USERID,:FTYPE,:FGROUP,:TITLE,:STIME,:ETIME,:MEMO,:TEXTCOLOR,",
                       ":BGCOLOR,:HTEXTCOLOR,:ALPHABLEND,:P_TOP,:P_LEFT,:P_WIDTH,:P_HEIGHT,",
-                      ":COMPLETED,:ANCHOR,:GUID", ")"}),
-          Update(tr, {"UPDATE RSSCONFIG SET ", "LASTUPDATE = :LASTUPDATE",
-                      "WHERE USERID = :OLD_USERID AND SEQNUM = :OLD_SEQNUM"})
+                      ":COMPLETED,:ANCHOR,:GUID", ")", "RETURNING IDKEY"}),
+          Index(tr), Update(tr, {"UPDATE RSSCONFIG SET ", "LASTUPDATE = :LASTUPDATE",
+                                 "WHERE USERID = :OLD_USERID AND SEQNUM = :OLD_SEQNUM"})
     {}
     TDbQuery Lookup;
     TDbQuery Insert;
+    TSearchIndexWriter Index;
     TDbQuery Update;
 };
 
@@ -280,9 +282,11 @@ void TRssThread::ImportFeed(TStatements& st, TFeedRow& feed)
             ins.setParam("ALPHABLEND", FSettings.AlphaBlend);
         else
             ins.setNull("ALPHABLEND");
-        ins.setParam("TITLE", CutToColumn(StripTags(item.title), TitleLength));
-        ins.setParam("MEMO", TrimLines(StripTags(item.description)) + QStringLiteral("\r\nLink: ") +
-                                 item.link);
+        const QString title = CutToColumn(StripTags(item.title), TitleLength);
+        const QString memo =
+            TrimLines(StripTags(item.description)) + QStringLiteral("\r\nLink: ") + item.link;
+        ins.setParam("TITLE", title);
+        ins.setParam("MEMO", memo);
         ins.setParam("STIME", d);
         if (d >= FSettings.StartTime)
             ins.setNull("ETIME");
@@ -292,6 +296,7 @@ void TRssThread::ImportFeed(TStatements& st, TFeedRow& feed)
         ins.setParam("ANCHOR", false);
         ins.setParam("COMPLETED", false);
         ins.execute();
+        st.Index.Write(ins.field(QStringLiteral("IDKEY")).asInt(), title, memo);
         ++FImported;
         lastInserted = d;
 

@@ -31,7 +31,18 @@ struct TListSort
     bool descending() const { return FSortOrder == QLatin1String("desc"); }
 };
 
-// The grid's statement, one line per condition.
+// How many bytes of the body (UTF-8) its sort compares.
+constexpr int MemoSortBytes = 300;
+
+// The order by expression of a sort field, its columns after prefix.
+QString SortExpression(const QString& field, const QString& prefix = QString());
+
+// Whether the statement of filter narrows a body search through the search
+// bit sets (db/SearchIndex): two characters or more, no wildcard.
+bool ListUsesSearchIndex(const TListFilter& filter);
+
+// The grid's statement, one line per condition. A search through the bit
+// sets reads its candidates sorted first, then the plain conditions.
 QStringList BuildListSql(const TListFilter& filter, const TListSort& sort);
 
 // The longest search text. Its parameter takes the type of TITLE (255

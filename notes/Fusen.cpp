@@ -1,6 +1,7 @@
 #include "Fusen.h"
 
 #include "db/DBModFusen.h"
+#include "db/SearchIndex.h"
 #include "db/Settings.h"
 #include "notes/Attachments.h"
 #include "notes/BodyEdit.h"
@@ -1001,6 +1002,7 @@ bool TFusenForm::SaveNote()
             q.setParam(QStringLiteral("ANCHOR"), IsAnchored());
             q.setParam(QStringLiteral("COMPLETED"), IsCompleted());
             q.execute();
+            WriteSearchIndex(db.UpdateTransaction(), FIDKey, title, memo);
             db.CommitWork();
         } catch (const EDatabaseError&) {
             try {

@@ -2,6 +2,7 @@
 
 #include "db/DBModFusen.h"
 #include "db/DbConnection.h"
+#include "db/SearchIndex.h"
 #include "db/Settings.h"
 #include "notes/Desktop.h"
 #include "notes/Fusen.h"
@@ -84,6 +85,7 @@ void CopyNote(TDesktop& desktop, int32_t source, int count, bool divide, double 
                 QStringLiteral(
                     ":TEXTCOLOR,:BGCOLOR,:HTEXTCOLOR,:LINKCOLOR,:ALPHABLEND,:P_TOP,:P_LEFT,"),
                 QStringLiteral(":P_WIDTH,:P_HEIGHT,:COMPLETED,:ANCHOR,:GUID,:COMPTIME)")});
+        TSearchIndexWriter index(db.UpdateTransaction());
         QStringList attachLines{QStringLiteral("insert into AttachLink(FUSENID,ATTACHID)"),
                                 QString(),
                                 QStringLiteral("from AttachLink where FUSENID=:FUSENID")};
@@ -143,6 +145,7 @@ void CopyNote(TDesktop& desktop, int32_t source, int count, bool divide, double 
                 ins.setParam(QStringLiteral("COMPTIME"),
                              src.field(QStringLiteral("COMPTIME")).asDateTime());
             ins.execute();
+            index.Write(id, text.title, text.memo);
 
             attachLines[1] = QStringLiteral("select '%1',ATTACHID").arg(id);
             TDbQuery attach(db.UpdateTransaction(), attachLines);

@@ -54,7 +54,7 @@ if [ "${1:-}" = --inside ]; then
   export FIREBIRD_LOCK="$XDG_RUNTIME_DIR/kwil-firebird"
   out=$(echo "select 'open:' || count(*) from VERINFO;" | timeout 30 isql-fb -q -user SYSDBA KWIL.FDB 2>&1) ||
     fail "isql-fb could not open the database: $out"
-  echo "$out" | grep -q 'open:2' || fail "unexpected answer: $out"
+  echo "$out" | grep -q 'open:3' || fail "unexpected answer: $out"
 
   # A completed note 40 days old, expired under the default AutoDelete of 30
   # days: the exit command would delete it, the end of the session keeps it.

@@ -38,7 +38,7 @@ if [ "${1:-}" = --inside ]; then
     local out
     out=$(echo "select 'open:' || count(*) from VERINFO;" | timeout 30 isql-fb -q -user SYSDBA KWIL.FDB 2>&1) ||
       fail "isql-fb could not open the database: $out"
-    echo "$out" | grep -q 'open:2' || fail "unexpected answer: $out"
+    echo "$out" | grep -q 'open:3' || fail "unexpected answer: $out"
   }
 
   # 1. The first start restores the initial backup and says so in a box.

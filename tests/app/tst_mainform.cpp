@@ -10,6 +10,7 @@
 #include "platform/SessionEnd.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/ScratchMount.h"
+#include "support/SearchIndexCheck.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
 #include "types/GroupFilter.h"
@@ -94,10 +95,20 @@ void insertNote(TdbmNotes& db, int key, const QString& title, TDateTime stime, i
     db.CommitWork();
 }
 
+// Turns a current database into one of schema 1.1: no search bit sets.
+void makeVersion11(TestDatabase& db)
+{
+    db.exec({"drop trigger FUSEN_AU_SIG"});
+    db.exec({"drop trigger FUSEN_AI_SIG"});
+    db.exec({"drop table FUSENSIG"});
+    db.exec({"delete from VERINFO where VERSION = '1.2'"});
+}
+
 // Turns a current database into one made by the first release: no version
 // table, no authentication columns, the narrower password domain.
 void makeVersion10(TestDatabase& db)
 {
+    makeVersion11(db);
     db.exec({"drop table VERINFO"});
     db.exec({"alter table RSSCONFIG drop BASICAUTH, drop USERNAME, drop PASSWD, drop PORT, drop "
              "\"INTERVAL\""});
@@ -117,6 +128,10 @@ private Q_SLOTS:
     void noBackupAtAllEnds();
     void upgradesAVersion10DatabaseWithOneRestart();
     void versionRowOneZeroOnlyEndsWithDuplicateKey();
+    void upgradesAVersion11DatabaseInTheSameStart();
+    void failedUpgradeLeavesTheDatabaseAsItWas_data();
+    void failedUpgradeLeavesTheDatabaseAsItWas();
+    void failedIndexFillIsFinishedByTheNextStart();
     void settingsFileKeepsTheDatabaseBesideTheProgram();
     void backupFileNames_data();
     void backupFileNames();
@@ -171,7 +186,9 @@ void TestMainForm::firstStartRestoresTheInitialBackup()
     QCOMPARE(form.TimerM.interval(), 60000);
     // the initial database is current: no upgrade, no restart
     QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from VERINFO")),
-             QStringLiteral("2"));
+             QStringLiteral("3"));
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select max(VERSION) from VERINFO")),
+             QStringLiteral("1.2"));
     QVERIFY(platform.errors.isEmpty());
 }
 
@@ -238,6 +255,9 @@ void TestMainForm::upgradesAVersion10DatabaseWithOneRestart()
     TestPlatform platform;
     TestDatabase old;
     makeVersion10(old);
+    old.exec({"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, MEMO, STIME, COMPLETED)",
+              "values (1, 'DefaultUser', 1, 0, '古い付箋', '以前からある本文', "
+              "'2020-01-01 10:00', 1)"});
     old.module().Disconnect();
     ProgramFolderFixture folder;
     QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
@@ -263,10 +283,14 @@ void TestMainForm::upgradesAVersion10DatabaseWithOneRestart()
                 db,
                 QStringLiteral(
                     "select list(VERSION) from (select VERSION from VERINFO order by VERSION)")),
-            QStringLiteral("1.0,1.1"));
+            QStringLiteral("1.0,1.1,1.2"));
         QCOMPARE(TestDatabase::scalar(
                      db, QStringLiteral("select MEMO from VERINFO where VERSION='1.0'")),
                  QStringLiteral("初期リリース"));
+        // the notes of before have their bit sets
+        QCOMPARE(StaleSearchIndex(db), QStringList());
+        QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from FUSENSIG")),
+                 QStringLiteral("1"));
         QCOMPARE(
             TestDatabase::scalar(
                 db,
@@ -286,8 +310,155 @@ void TestMainForm::upgradesAVersion10DatabaseWithOneRestart()
         TMainForm form(db);
         QVERIFY(form.FormCreate());
         QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from VERINFO")),
-                 QStringLiteral("2"));
+                 QStringLiteral("3"));
     }
+}
+
+void TestMainForm::upgradesAVersion11DatabaseInTheSameStart()
+{
+    TestPlatform platform;
+    TestDatabase old;
+    makeVersion11(old);
+    old.exec({"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, MEMO, STIME, COMPLETED)",
+              "values (1, 'DefaultUser', 1, 0, '古い付箋', '以前からある本文', "
+              "'2020-01-01 10:00', 1)"});
+    old.exec({"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, STIME, COMPLETED)",
+              "values (2, 'Other', 1, 0, '本文なし', '2020-01-02 10:00', 1)"});
+    old.module().Disconnect();
+    ProgramFolderFixture folder;
+    QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QVERIFY(form.TimerM.isActive());
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(
+        TestDatabase::scalar(
+            db, QStringLiteral(
+                    "select list(VERSION) from (select VERSION from VERINFO order by VERSION)")),
+        QStringLiteral("1.0,1.1,1.2"));
+    QCOMPARE(
+        TestDatabase::scalar(db, QStringLiteral("select MEMO from VERINFO where VERSION='1.2'")),
+        QStringLiteral("一覧検索の索引,本文での並べ替え"));
+    QCOMPARE(StaleSearchIndex(db), QStringList());
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from FUSENSIG")),
+             QStringLiteral("2"));
+    // the trigger came with it: a body written without its bit set drops it
+    TestDatabase::exec(db, {QStringLiteral("update FUSEN set MEMO = 'x' where IDKEY = 1")});
+    QCOMPARE(StaleSearchIndex(db), QStringList{QStringLiteral("1: no bit set")});
+    // and a deleted note takes its row along
+    TestDatabase::exec(db, {QStringLiteral("delete from FUSEN where IDKEY = 2")});
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select list(FUSENID) from FUSENSIG")),
+             QStringLiteral("1"));
+}
+
+void TestMainForm::failedUpgradeLeavesTheDatabaseAsItWas_data()
+{
+    QTest::addColumn<bool>("from10");
+    QTest::addColumn<QString>("collision"); // an object in the way of the 1.2 step
+    QTest::newRow("1.1, a table in the way") << false << "table";
+    QTest::newRow("1.1, a trigger in the way") << false << "trigger";
+    QTest::newRow("1.0, a trigger in the way") << true << "trigger";
+}
+
+void TestMainForm::failedUpgradeLeavesTheDatabaseAsItWas()
+{
+    QFETCH(bool, from10);
+    QFETCH(QString, collision);
+    TestPlatform platform;
+    TestDatabase old;
+    if (from10) {
+        makeVersion10(old);
+        // the start that made the version table and asked for a restart
+        old.exec({"create table VERINFO (VERSION VARCHAR(10) NOT NULL PRIMARY KEY,",
+                  "UPDTIME TIMESTAMP DEFAULT 'NOW' NOT NULL, MEMO VARCHAR(100))"});
+    } else {
+        makeVersion11(old);
+    }
+    if (collision == QLatin1String("table"))
+        old.exec({"create table FUSENSIG (SOMETHING varchar(10))"});
+    else
+        old.exec({"create trigger FUSEN_AU_SIG for FUSEN active before update position 5",
+                  "as begin end"});
+    old.module().Disconnect();
+    ProgramFolderFixture folder;
+    QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        QVERIFY(!form.FormCreate());
+        QVERIFY(form.endRequested());
+        QCOMPARE(platform.errors.size(), 1);
+        QVERIFY(!form.TimerM.isActive());
+    }
+    TdbmNotes db;
+    connectAsTheProgram(db);
+    QCOMPARE(
+        TestDatabase::scalar(
+            db, QStringLiteral(
+                    "select list(VERSION) from (select VERSION from VERINFO order by VERSION)")),
+        from10 ? QString() : QStringLiteral("1.0,1.1"));
+    QCOMPARE(
+        TestDatabase::scalar(
+            db, QStringLiteral(
+                    "select count(*) from rdb$relation_fields where rdb$relation_name='RSSCONFIG' "
+                    "and rdb$field_name='BASICAUTH'")),
+        from10 ? QStringLiteral("0") : QStringLiteral("1"));
+    // the step's own objects are gone with it, the one in the way untouched
+    QCOMPARE(TestDatabase::scalar(
+                 db, QStringLiteral("select list(trim(rdb$field_name)) from rdb$relation_fields "
+                                    "where rdb$relation_name='FUSENSIG'")),
+             collision == QLatin1String("table") ? QStringLiteral("SOMETHING") : QString());
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from rdb$triggers "
+                                                     "where rdb$trigger_name='FUSEN_AU_SIG'")),
+             collision == QLatin1String("trigger") ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from rdb$triggers "
+                                                     "where rdb$trigger_name='FUSEN_AI_SIG'")),
+             QStringLiteral("0"));
+}
+
+void TestMainForm::failedIndexFillIsFinishedByTheNextStart()
+{
+    TestPlatform platform;
+    TestDatabase old;
+    makeVersion11(old);
+    old.exec({"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, MEMO, STIME, COMPLETED)",
+              "values (1, 'DefaultUser', 1, 0, '古い付箋', '以前からある本文', "
+              "'2020-01-01 10:00', 1)"});
+    // the version row of 1.2 is refused once
+    old.exec({"create trigger TEST_REFUSE_12 for VERINFO active before insert position 0", "as",
+              "begin", "  if (new.VERSION = '1.2') then", "    exception E_KWIL_PROTECTED;",
+              "end"});
+    old.module().Disconnect();
+    ProgramFolderFixture folder;
+    QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    {
+        TdbmNotes db;
+        TMainForm form(db);
+        QVERIFY(!form.FormCreate());
+        QVERIFY(form.endRequested());
+        QCOMPARE(platform.errors.size(), 1);
+    }
+    {
+        // the objects are made, the rows of the notes and the version are not
+        TdbmNotes db;
+        connectAsTheProgram(db);
+        QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from FUSENSIG")),
+                 QStringLiteral("0"));
+        QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from VERINFO")),
+                 QStringLiteral("2"));
+        TestDatabase::exec(db, {QStringLiteral("drop trigger TEST_REFUSE_12")});
+    }
+    platform.clear();
+    TdbmNotes db;
+    TMainForm form(db);
+    QVERIFY(form.FormCreate());
+    QVERIFY(platform.errors.isEmpty());
+    QCOMPARE(TestDatabase::scalar(db, QStringLiteral("select count(*) from VERINFO")),
+             QStringLiteral("3"));
+    QCOMPARE(StaleSearchIndex(db), QStringList());
 }
 
 void TestMainForm::versionRowOneZeroOnlyEndsWithDuplicateKey()

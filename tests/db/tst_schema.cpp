@@ -1,3 +1,4 @@
+#include "db/SchemaSteps.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
 
@@ -13,6 +14,7 @@ private Q_SLOTS:
     void cleanup();
     void versionRows();
     void group0AndTypes();
+    void upgradeStepMakesTheInitialSchema();
     void firstTypeIsTheEditorsNewType();
     void newRssColumns();
     void assignedKeys_data();
@@ -55,12 +57,73 @@ void TestSchema::versionRows()
     QCOMPARE(q.field("VERSION").asString(), QStringLiteral("1.1"));
     QCOMPARE(q.field("MEMO").asString(),
              QStringLiteral("画像ビューワ,フィードのBASIC認証,付箋に検索結果を挿入"));
+    QVERIFY(q.next());
+    QCOMPARE(q.field("VERSION").asString(), QStringLiteral("1.2"));
+    QCOMPARE(q.field("MEMO").asString(), QStringLiteral("一覧検索の索引,本文での並べ替え"));
     QVERIFY(!q.next());
     // the version check's own query finds the table
     QCOMPARE(Db->scalar({"select rdb$relation_name from rdb$relations",
                          "where rdb$system_flag=0 and rdb$relation_name = 'VERINFO'"})
                  .trimmed(),
              QStringLiteral("VERINFO"));
+}
+
+namespace {
+// What the 1.2 step creates, as the system tables describe it.
+QStringList step12Objects(TestDatabase& db)
+{
+    QStringList out;
+    for (const char* sql :
+         {"select list(c, '|') from (select trim(rf.rdb$field_name) || ' ' || f.rdb$field_type "
+          "|| ' ' || f.rdb$field_length || ' ' || coalesce(f.rdb$character_set_id, -1) || ' ' "
+          "|| coalesce(rf.rdb$null_flag, 0) as c from rdb$relation_fields rf join rdb$fields f "
+          "on f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = 'FUSENSIG' "
+          "order by rf.rdb$field_position)",
+          "select list(c, '|') from (select trim(rc.rdb$constraint_name) || ' ' || "
+          "trim(rc.rdb$constraint_type) || ' ' || coalesce(trim(r.rdb$delete_rule), '') as c "
+          "from rdb$relation_constraints rc left join rdb$ref_constraints r on "
+          "r.rdb$constraint_name = rc.rdb$constraint_name where rc.rdb$relation_name = "
+          "'FUSENSIG' and rc.rdb$constraint_type <> 'NOT NULL' order by 1)",
+          "select list(c, '|') from (select trim(rdb$trigger_name) || ' ' || rdb$trigger_type "
+          "|| ' ' || rdb$trigger_sequence || ' ' || rdb$trigger_inactive || ' ' || "
+          "trim(rdb$relation_name) as c from rdb$triggers where rdb$trigger_name in "
+          "('FUSEN_AI_SIG', 'FUSEN_AU_SIG') order by 1)",
+          "select list(c, '|') from (select trim(rdb$index_name) || ' ' || "
+          "coalesce(rdb$index_type, 0) || ' ' || rdb$segment_count as c from rdb$indices "
+          "where rdb$relation_name = 'FUSENSIG' and rdb$index_name starting 'IX_' order by 1)",
+          "select replace(replace(rdb$trigger_source, ascii_char(13), ''), ascii_char(10), ' ') "
+          "from rdb$triggers where rdb$trigger_name = 'FUSEN_AI_SIG'",
+          "select replace(replace(rdb$trigger_source, ascii_char(13), ''), ascii_char(10), ' ') "
+          "from rdb$triggers where rdb$trigger_name = 'FUSEN_AU_SIG'"})
+        out << db.scalar({QString::fromUtf8(sql)}).simplified();
+    return out;
+}
+} // namespace
+
+void TestSchema::upgradeStepMakesTheInitialSchema()
+{
+    const QStringList initial = step12Objects(*Db);
+    for (const QString& part : initial)
+        QVERIFY(!part.isEmpty());
+    TestDatabase upgraded;
+    upgraded.exec({"drop trigger FUSEN_AU_SIG"});
+    upgraded.exec({"drop trigger FUSEN_AI_SIG"});
+    upgraded.exec({"drop table FUSENSIG"});
+    upgraded.exec({"delete from VERINFO where VERSION = '1.2'"});
+    QCOMPARE(step12Objects(upgraded), QStringList({"", "", "", "", "", ""}));
+    TdbmNotes& m = upgraded.module();
+    m.BeginWork();
+    for (const QStringList& statement : SchemaStep12())
+        TDbQuery(m.UpdateTransaction(), statement).execute();
+    m.CommitWork();
+    m.BeginWork();
+    TDbQuery(m.UpdateTransaction(), SchemaVersion12Row()).execute();
+    m.CommitWork();
+    QCOMPARE(step12Objects(upgraded), initial);
+    QCOMPARE(upgraded.scalar({"select list(VERSION || '=' || MEMO, '|') from (select * from "
+                              "VERINFO order by VERSION)"}),
+             Db->scalar({"select list(VERSION || '=' || MEMO, '|') from (select * from VERINFO "
+                         "order by VERSION)"}));
 }
 
 void TestSchema::group0AndTypes()

@@ -1,5 +1,6 @@
 #include "db/PasswordCipher.h"
 #include "feeds/RssThread.h"
+#include "support/SearchIndexCheck.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
 
@@ -223,6 +224,8 @@ void TestRssThread::importsItemsAsNotes()
     QCOMPARE(q.field("P_TOP").asInt(), 170);
     QCOMPARE(q.field("P_LEFT").asInt(), 210);
     q.close();
+    // every item is found by the list search through its bit set
+    QCOMPARE(StaleSearchIndex(FDb->module()), QStringList());
 
     // Group colours win over the type's; alpha 0 stores NULL.
     FDb->exec({"update FUSENGROUP set BGCOLOR = 255 where IDKEY = 0"});

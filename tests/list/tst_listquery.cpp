@@ -1,3 +1,4 @@
+#include "db/SearchIndex.h"
 #include "list/ListActions.h"
 #include "list/ListModel.h"
 #include "list/ListQuery.h"
@@ -34,6 +35,8 @@ const QString TitleAndBody = QStringLiteral(
 const QString Type = QStringLiteral(" and FTYPE = :FTYPE");
 const QString Group = QStringLiteral(" and FGROUP = :FGROUP");
 const QString Open = QStringLiteral(" and COMPLETED = 0");
+const QString ByBody = QStringLiteral("order by cast(substring(cast(MEMO as blob sub_type binary) "
+                                      "from 1 for 300) as varchar(300) character set octets) ");
 
 TListSort sortAfter(const QString& clicks)
 {
@@ -61,9 +64,42 @@ void TestListQuery::statement_data()
     QTest::newRow("title search") << "会議" << false << -1 << -1 << false << ""
                                   << QStringList{Select, Where, TitleOnly, Open,
                                                  "order by STIME asc"};
-    QTest::newRow("title and body search")
+    QTest::newRow("title and body search: bit sets first")
         << "abc" << true << -1 << -1 << true << ""
+        << QStringList{"select VW_FUSEN.* from (select S.FUSENID as K from FUSENSIG S",
+                       "  where S.USERID = :USERID and " +
+                           SearchIndexCondition("abc", QStringLiteral("S.SIG")),
+                       "  order by S.USERID asc, S.STIME asc) C",
+                       "left join VW_FUSEN on VW_FUSEN.IDKEY = C.K",
+                       Where,
+                       TitleAndBody};
+    QTest::newRow("completed hidden: no bit sets")
+        << "abc" << true << -1 << -1 << false << ""
+        << QStringList{Select, Where, TitleAndBody, Open, "order by STIME asc"};
+    QTest::newRow("through the bit sets, filtered, by type")
+        << "abc" << true << 2 << 5 << true << "TYPENAME"
+        << QStringList{"select VW_FUSEN.* from (select S.FUSENID as K from FUSENSIG S",
+                       "  join FUSEN N on N.IDKEY = S.FUSENID",
+                       "  where S.USERID = :USERID and " +
+                           SearchIndexCondition("abc", QStringLiteral("S.SIG")),
+                       "  and N.FTYPE = :FTYPE",
+                       "  and N.FGROUP = :FGROUP",
+                       "  order by N.FTYPE asc,S.STIME) C",
+                       "left join VW_FUSEN on VW_FUSEN.IDKEY = C.K",
+                       Where,
+                       TitleAndBody,
+                       Type,
+                       Group};
+    QTest::newRow("title search: no bit sets")
+        << "abc" << false << -1 << -1 << true << ""
+        << QStringList{Select, Where, TitleOnly, "order by STIME asc"};
+    QTest::newRow("title and body, a wildcard: no bit sets")
+        << "a%c" << true << -1 << -1 << true << ""
         << QStringList{Select, Where, TitleAndBody, "order by STIME asc"};
+    QTest::newRow("by body, its beginning as text")
+        << "" << false << -1 << -1 << true << "MEMO" << QStringList{Select, Where, ByBody + "asc"};
+    QTest::newRow("by body, descending") << "" << false << -1 << -1 << true << "MEMO,MEMO"
+                                         << QStringList{Select, Where, ByBody + "desc"};
     QTest::newRow("body chosen but empty field")
         << "" << true << -1 << -1 << true << "" << QStringList{Select, Where, "order by STIME asc"};
     QTest::newRow("type only") << "" << false << 3 << -1 << false << ""

@@ -1,6 +1,7 @@
 #include "NoteFixture.h"
 #include "notes/NoteText.h"
 #include "platform/Colors.h"
+#include "support/SearchIndexCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -163,12 +164,15 @@ void TestFusen::editModeSave()
     QVERIFY(w->IsEditMode()); // saving does not end editing
     QCOMPARE(F->column(w->FIDKey, QStringLiteral("TITLE")), editTitle);
     QCOMPARE(F->column(w->FIDKey, QStringLiteral("MEMO")), editMemo);
+    // a new note: the list search finds it through its bit set
+    QCOMPARE(StaleSearchIndexOf(F->D.module(), w->FIDKey), QString());
 
     w->LeaveEditMode();
     QCOMPARE(w->Title(), viewTitle);
     QVERIFY(w->SaveNote());
     QCOMPARE(F->column(w->FIDKey, QStringLiteral("TITLE")), viewTitle);
     QCOMPARE(F->column(w->FIDKey, QStringLiteral("MEMO")), viewMemo);
+    QCOMPARE(StaleSearchIndexOf(F->D.module(), w->FIDKey), QString());
     QVERIFY(F->P.errors.isEmpty());
 }
 

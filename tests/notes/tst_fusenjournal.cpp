@@ -1,4 +1,5 @@
 #include "NoteFixture.h"
+#include "support/SearchIndexCheck.h"
 
 #include "notes/FusenJournal.h"
 #include "notes/JournalRestore.h"
@@ -315,6 +316,7 @@ void TestFusenJournal::restoreIntoItsNote()
     F->desktop().SaveChangedNotes();
     QCOMPARE(F->column(id, QStringLiteral("TITLE")), QStringLiteral("Shopping list"));
     QCOMPARE(F->column(id, QStringLiteral("MEMO")), QStringLiteral("milk\r\neggs\r\n"));
+    QCOMPARE(StaleSearchIndexOf(F->D.module(), id), QString());
     QVERIFY(journalFiles().isEmpty());
 }
 

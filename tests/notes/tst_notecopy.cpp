@@ -2,6 +2,7 @@
 #include "db/DbError.h"
 #include "notes/CopyDlg.h"
 #include "notes/NoteCopy.h"
+#include "support/SearchIndexCheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -323,6 +324,9 @@ void TestNoteCopy::divide()
     }
     // The source keeps its whole body.
     QCOMPARE(col(id, QStringLiteral("MEMO")), memo);
+    // Each copy is found by the list search through its own text.
+    for (int32_t c : made)
+        QCOMPARE(StaleSearchIndexOf(F->D.module(), c), QString());
 }
 
 void TestNoteCopy::refusedCopyLeavesNothing()
