@@ -2,6 +2,7 @@
 
 #include "db/DBModFusen.h"
 #include "db/DbError.h"
+#include "db/SearchIndex.h"
 #include "db/Settings.h"
 #include "notes/DesktopSelect.h"
 #include "notes/NoteText.h"
@@ -193,6 +194,7 @@ int32_t InsertNewNote(TdbmNotes& db, const TSettings& settings, int32_t type, in
         q.setParam(QStringLiteral("ANCHOR"), false);
         q.setParam(QStringLiteral("COMPLETED"), false);
         q.execute();
+        WriteSearchIndex(db.UpdateTransaction(), id, texts.title, texts.memo);
         db.CommitWork();
         return id;
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "platform/SingleInstance.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/ScratchMount.h"
+#include "support/SearchIndexCheck.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
 #include "types/FusenGroup.h"
@@ -275,6 +276,8 @@ void TestCommands::newNoteDefaults()
     QCOMPARE(D.scalar({QStringLiteral("select cast(STIME as varchar(30)) from Fusen where IDKEY=%1")
                            .arg(id)}),
              QStringLiteral("2026-05-06 07:08:00.0000"));
+    // The list's search finds it through the index like any typed note.
+    QCOMPARE(StaleSearchIndexOf(D.module(), id), QString());
 }
 
 void TestCommands::unknownTypeOrGroup_data()
