@@ -4,10 +4,11 @@
 # user's notes, completed ones shown, everything selected. Runs on a desktop
 # of its own without a tray, where the list window shows itself at start.
 #
-#   bench/list_memory.sh BIN_DIR [NOTES]     (BIN_DIR holds kwil, kwil_gendb, INITIALDB.FBK)
+#   bench/list_memory.sh BIN_DIR [NOTES | DATABASE]
+#
+# BIN_DIR holds kwil, kwil_gendb and INITIALDB.FBK; the notes are generated
+# (100,000 by default) unless a database made by kwil_gendb is given.
 set -euo pipefail
-here=$(dirname "$(readlink -f "$0")")
-tool=$(readlink -f "$here/../tools/desktop-session.sh")
 
 if [ "${1:-}" = --inside ]; then
   cd program
@@ -38,14 +39,20 @@ if [ "${1:-}" = --inside ]; then
   exit 0
 fi
 
+here=$(dirname "$(readlink -f "$0")")
+tool=$(readlink -f "$here/../tools/desktop-session.sh")
 bin=$(readlink -f "${1:?BIN_DIR}")
 notes=${2:-100000}
 work=$(mktemp -d /tmp/kwil-memory.XXXXXX)
 trap "rm -rf '$work'" EXIT
 mkdir "$work/program"
 cp "$bin/kwil" "$bin/INITIALDB.FBK" "$work/program/"
-"$bin/kwil_gendb" --notes "$notes" --out "$work/program/KWIL.FDB" >/dev/null
+if [ -f "$notes" ]; then
+  cp "$notes" "$work/program/KWIL.FDB"
+else
+  "$bin/kwil_gendb" --notes "$notes" --out "$work/program/KWIL.FDB" >/dev/null
+fi
 cp "$(readlink -f "$0")" "$work/check.sh"
 chmod -R a+rwX "$work"
 "$tool" --no-tray --workdir "$work" --timeout 300 -- env LANG=C.UTF-8 bash ./check.sh --inside
-[ -n "${KWIL_SHOTS:-}" ] && cp "$work"/*.png "$KWIL_SHOTS"/ 2>/dev/null || true
+if [ -n "${KWIL_SHOTS:-}" ]; then mkdir -p "$KWIL_SHOTS"; cp "$work"/*.png "$KWIL_SHOTS"/ 2>/dev/null || true; fi
