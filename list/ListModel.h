@@ -63,6 +63,7 @@ public:
     bool IsOpen() const { return FOpen; }
     // An opening or a reading of keys is on its way.
     bool IsBusy() const { return FBusy || FKeysTicket != 0; }
+    bool IsReadingKeys() const { return FKeysTicket != 0; }
     // The statement of the last Open().
     const QStringList& sql() const { return FSql; }
     // Whether the cursor has delivered its last row.

@@ -483,22 +483,23 @@ void TListWindow::changeRows(TGridChange change)
 void TListWindow::actGridCompleteExecute()
 {
     // A selection by rule still on its way would leave the change to the
-    // rows selected before it: the command waits for it.
-    if (FModel->IsBusy())
+    // rows selected before it: the command waits for it. (A rebuild on its
+    // way is not waited for: the rows shown until then are real notes.)
+    if (FModel->IsReadingKeys())
         FModel->WaitForReader();
     changeRows(TGridChange::Complete);
 }
 
 void TListWindow::actGridUnCompleteExecute()
 {
-    if (FModel->IsBusy())
+    if (FModel->IsReadingKeys())
         FModel->WaitForReader();
     changeRows(TGridChange::UnComplete);
 }
 
 void TListWindow::actGridDeleteExecute()
 {
-    if (FModel->IsBusy())
+    if (FModel->IsReadingKeys())
         FModel->WaitForReader();
     if (SelectedKeys().isEmpty())
         return;

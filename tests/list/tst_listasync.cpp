@@ -70,11 +70,18 @@ private Q_SLOTS:
     void closingDuringQuery_data();
     void closingDuringQuery();
     void errorShownOnce();
+    void selectAllThenComplete_data();
     void selectAllThenComplete();
 
 private:
     void settle() { W->model().WaitForReader(); }
     void setPriorityBody(const QStringList& body);
+    void makeSlow()
+    {
+        setPriorityBody({"  declare I integer = 0;", "begin",
+                         QStringLiteral("  while (I < %1) do I = I + 1;").arg(Loops),
+                         "  return 50;", "end"});
+    }
 
     std::unique_ptr<TestPlatform> P;
     std::unique_ptr<TestDatabase> Db;
@@ -83,6 +90,7 @@ private:
     std::unique_ptr<TListWindow> W;
     QList<int32_t> Ids;
     qint64 SlowMs = 0; // the engine's time for the search "x"
+    int Loops = 60000; // iterations per priority
 };
 
 void TestListAsync::setPriorityBody(const QStringList& body)
@@ -101,20 +109,25 @@ void TestListAsync::initTestCase()
     P = std::make_unique<TestPlatform>();
     Db = std::make_unique<TestDatabase>();
     Ids = AddNotes(Db->module(), NoteCount, QStringLiteral("DefaultUser"), "x");
-    setPriorityBody({"  declare I integer = 0;", "begin", "  while (I < 60000) do I = I + 1;",
-                     "  return 50;", "end"});
-    // The premise: the engine takes long over the search that lets every row through.
-    QElapsedTimer t;
-    t.start();
-    TListModel model(Db->module());
-    TListFilter f;
-    f.UserID = QStringLiteral("DefaultUser");
-    f.SearchText = QStringLiteral("x");
-    model.Open(f, TListSort());
-    model.WaitForReader();
-    SlowMs = t.elapsed();
-    QCOMPARE(model.rowCount(), TListModel::FirstBatch);
-    QVERIFY2(SlowMs >= 800, qPrintable(QString::number(SlowMs)));
+    // The premise: the engine takes long over the search that lets every
+    // row through. How long a loop takes depends on the machine and its
+    // load: the loop grows until the search takes a second or more.
+    for (int round = 0; round < 4 && SlowMs < 1000; ++round) {
+        Loops =
+            SlowMs == 0 ? Loops : int(Loops * std::min(10.0, 1500.0 / std::max<qint64>(SlowMs, 1)));
+        makeSlow();
+        QElapsedTimer t;
+        t.start();
+        TListModel model(Db->module());
+        TListFilter f;
+        f.UserID = QStringLiteral("DefaultUser");
+        f.SearchText = QStringLiteral("x");
+        model.Open(f, TListSort());
+        model.WaitForReader();
+        SlowMs = t.elapsed();
+        QCOMPARE(model.rowCount(), TListModel::FirstBatch);
+    }
+    QVERIFY2(SlowMs >= 1000, qPrintable(QString::number(SlowMs)));
 }
 
 void TestListAsync::init()
@@ -234,42 +247,55 @@ void TestListAsync::errorShownOnce()
     QVERIFY(!W->isListOpen());
     QCOMPARE(W->model().rowCount(), 0);
     QVERIFY(W->labelStatus->text().isEmpty());
-    setPriorityBody({"  declare I integer = 0;", "begin", "  while (I < 60000) do I = I + 1;",
-                     "  return 50;", "end"});
+    makeSlow();
     W->RefreshList();
     settle();
     QCOMPARE(W->model().rowCount(), 7); // the open ones of x 00010 .. x 00019
     QCOMPARE(P->errors.size(), 1);
 }
 
+void TestListAsync::selectAllThenComplete_data()
+{
+    QTest::addColumn<bool>("atOnce"); // completed before the keys have arrived
+    QTest::newRow("after the selection") << false;
+    QTest::newRow("at once") << true;
+}
+
 void TestListAsync::selectAllThenComplete()
 {
+    QFETCH(bool, atOnce);
     // Every note of the user, 2,000 open ones: the rows read are the first
     // hundred, the selection is all of them.
     W->editSearch->clear();
     settle();
     QCOMPARE(W->model().rowCount(), TListModel::FirstBatch);
-    QElapsedTimer t;
-    t.start();
-    W->actGridSelAllExecute();
-    settle();
-    const qint64 selecting = t.elapsed();
-    QVERIFY2(selecting < SlowMs / 4, qPrintable(QString::number(selecting)));
-    QCOMPARE(W->model().rowCount(), TListModel::FirstBatch);
     QList<int32_t> open;
     for (int i = 0; i < NoteCount; ++i)
         if (i % 3 != 0)
             open << Ids[i];
-    QList<int32_t> selected = W->SelectedKeys();
-    std::sort(selected.begin(), selected.end());
-    QCOMPARE(selected, open);
-    QVERIFY(W->labelStatus->text().contains(QStringLiteral("2,000 件選択")));
-
+    W->dbGrid->selectionModel()->setCurrentIndex(W->model().index(5, 1),
+                                                 QItemSelectionModel::NoUpdate);
+    QElapsedTimer t;
+    t.start();
+    W->actGridSelAllExecute();
+    if (!atOnce) {
+        settle();
+        const qint64 selecting = t.elapsed();
+        // Without a body or a priority read: far from the cost of the rows.
+        QVERIFY2(selecting < SlowMs / 4, qPrintable(QString::number(selecting)));
+        QCOMPARE(W->model().rowCount(), TListModel::FirstBatch);
+        QList<int32_t> selected = W->SelectedKeys();
+        std::sort(selected.begin(), selected.end());
+        QCOMPARE(selected, open);
+        QVERIFY(W->labelStatus->text().contains(QStringLiteral("2,000 件選択")));
+    }
+    // The change waits for a selection still on its way.
     W->actGridCompleteExecute();
     for (const int32_t id : open)
         QCOMPARE(CompletedOf(Db->module(), id), 1);
     settle();
     QCOMPARE(W->model().rowCount(), 0);
+    QCOMPARE(P->errors, QStringList());
     ApplyGridChange(Db->module(), TGridChange::UnComplete, open);
 }
 
