@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void positionKeptWhenNoteLeaves();
     void searchDroppingNoteReadsNoFurther();
     void followingReadsWithinLimit();
+    void scrollingReadsOn();
 
     void menuOrderAndDefault();
     void entriesDisabledWhileCompletedHidden();
@@ -435,6 +437,24 @@ void TestListWindow::followingReadsWithinLimit()
     settle();
     QCOMPARE(W->dbGrid->currentIndex().row(), 702);
     QCOMPARE(model().Row(702).IDKEY, Ids[2]);
+}
+
+// The view asks for more rows as it reaches the end; they arrive a moment
+// later, and the view asks again while the end is in sight.
+void TestListWindow::scrollingReadsOn()
+{
+    AddNotes(Db->module(), 1200, QStringLiteral("DefaultUser"), "x");
+    W->hide();
+    W->show();
+    settle();
+    QCOMPARE(model().rowCount(), TListModel::FirstBatch);
+    QScrollBar* bar = W->dbGrid->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE(model().rowCount(), TListModel::FirstBatch + TListModel::Batch);
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(model().AtEnd());
+    QCOMPARE(model().rowCount(), 5 + 800); // every third generated note is completed
+    QCOMPARE(W->labelStatus->text(), QStringLiteral("805 件"));
 }
 
 // --- the context menu ----------------------------------------------------------
