@@ -85,12 +85,14 @@ void TListModel::Open(const TListFilter& filter, const TListSort& sort, const TL
 
 void TListModel::Close()
 {
+    const bool wasBusy = IsBusy();
     if (FOpen || !FRows.isEmpty()) {
         ++FGeneration;
         FReader->Close(FGeneration);
     }
     FFetchTicket = 0;
     FKeysTicket = 0;
+    FBusy = false;
     if (FOpen || !FRows.isEmpty()) {
         beginResetModel();
         FRows.clear();
@@ -99,7 +101,8 @@ void TListModel::Close()
         FAtEnd = true;
         endResetModel();
     }
-    setBusy(false);
+    if (wasBusy)
+        Q_EMIT busyChanged(false);
 }
 
 void TListModel::setBusy(bool busy)

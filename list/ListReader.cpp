@@ -127,15 +127,16 @@ TListReader::~TListReader()
 
 quint64 TListReader::post(Job job)
 {
+    quint64 ticket;
     {
         std::lock_guard lock(FMutex);
-        job.ticket = ++FNextTicket;
+        ticket = job.ticket = ++FNextTicket;
         if (job.generation > FLatest)
             supersede(job.generation);
         FJobs.push_back(std::move(job));
     }
     FWake.notify_one();
-    return FNextTicket;
+    return ticket;
 }
 
 // With FMutex held.
