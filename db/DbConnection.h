@@ -115,9 +115,10 @@ public:
 
     // Stops the statement running on this attachment (it fails with
     // fbcode::Cancelled). The one call that may come from another thread
-    // than the attachment's own. A cancel that finds nothing running stays
-    // pending and stops the attachment's next call instead: callers retry
-    // a statement cancelled when it was still wanted. Reports nothing.
+    // than the attachment's own. A cancel that finds nothing running did
+    // nothing in our measurements; callers still retry a statement stopped
+    // while it was wanted, in case an engine keeps it for the next call.
+    // Reports nothing.
     void cancelOperation();
 
 private:

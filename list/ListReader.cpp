@@ -244,8 +244,8 @@ void TListReader::run()
 
 void TListReader::execute(Job& job, TListResult& result)
 {
-    // A cancel meant for an older statement can land on this one instead:
-    // the statement is still wanted, so it runs again.
+    // Should a cancel meant for an older statement land on this one, the
+    // statement is still wanted and runs again.
     for (int attempt = 0;; ++attempt) {
         result.kind = job.kind;
         result.Rows.clear();
