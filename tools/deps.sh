@@ -12,7 +12,8 @@ KWIL_PACKAGES=(
   libpng-dev libgif-dev libwebp-dev
   libbenchmark-dev
   xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip
-  python3 openssl poppler-utils
+  python3 python3-icalendar openssl poppler-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 kwil_install_deps() {
