@@ -7,7 +7,9 @@
 //   KWIL_BENCH_ONLY=search kwil_bench_list   # only the steps named so
 //
 // Every figure is the wall time of the user's step up to the grid's viewport
-// repainted with the new rows, offscreen. See bench/README.md.
+// repainted with the new rows, offscreen. The statement runs on the list's
+// reader thread: typing is measured as the longest stall of the main
+// thread's event loop while the keys arrive. See bench/README.md.
 
 #include "NoteGenerator.h"
 
@@ -58,10 +60,43 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
         NextHandler(type, context, text);
 }
 
+// Waits for the reader (the rows, or a selection's keys), then paints.
 void paint(TListWindow& w)
 {
+    w.model().WaitForReader();
     QCoreApplication::processEvents();
     w.dbGrid->viewport()->repaint();
+}
+
+// The longest pause of the event loop while it runs (a 5 ms heartbeat).
+class TStallMeter : public QObject
+{
+public:
+    TStallMeter()
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, this, [this] {
+            FLongest = std::max(FLongest, FSince.nsecsElapsed());
+            FSince.restart();
+        });
+        FSince.start();
+        FTimer.start();
+    }
+    double longestMs() const { return std::max(FLongest, FSince.nsecsElapsed()) / 1e6; }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FSince;
+    qint64 FLongest = 0;
+};
+
+// Spins the event loop for ms (the user's pause between keys).
+void idle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Runs setup (untimed) and step (timed) Runs times; prints the median, the
@@ -165,30 +200,48 @@ int main(int argc, char** argv)
                     [&] { w->editSearch->setText(word); }, *w);
             }
 
-        // Typed key by key: every key rebuilds the list.
-        for (const bool completed : {false, true}) {
-            if (!QStringLiteral("typing").contains(Only))
-                break;
-            const QString word = TNoteGenerator::commonAsciiWord();
-            reset(completed);
-            show();
-            w->radioBody->setChecked(true);
-            paint(*w);
-            double worst = 0, total = 0;
-            for (int i = 1; i <= word.size(); ++i) {
-                QElapsedTimer t;
-                t.start();
-                w->editSearch->setText(word.left(i));
-                paint(*w);
-                const double ms = t.nsecsElapsed() / 1e6;
-                worst = std::max(worst, ms);
-                total += ms;
+        // Typed key by key, a key every 120 ms: every key rebuilds the list
+        // and cancels the search before it. The stall is the event loop's
+        // longest pause while typing; the last figure is the time from the
+        // last key to its rows painted.
+        const QString typed[] = {TNoteGenerator::commonAsciiWord(),
+                                 QStringLiteral("該当なしの語句")};
+        for (const bool completed : {false, true})
+            for (const QString& word : typed) {
+                if (!QStringLiteral("typing").contains(Only))
+                    break;
+                QList<double> stalls, lasts;
+                for (int run = 0; run < Runs; ++run) {
+                    reset(completed);
+                    show();
+                    w->radioBody->setChecked(true);
+                    paint(*w);
+                    TStallMeter meter;
+                    for (int i = 1; i <= word.size(); ++i) {
+                        w->editSearch->setText(word.left(i));
+                        if (i < word.size())
+                            idle(120);
+                    }
+                    QElapsedTimer t;
+                    t.start();
+                    while (w->isBusy())
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    QCoreApplication::processEvents();
+                    w->dbGrid->viewport()->repaint();
+                    lasts << t.nsecsElapsed() / 1e6;
+                    stalls << meter.longestMs();
+                }
+                std::sort(stalls.begin(), stalls.end());
+                std::sort(lasts.begin(), lasts.end());
+                const QByteArray name = QStringLiteral("typing %1 key by key, title+body%2")
+                                            .arg(word, completed ? ", completed shown" : "")
+                                            .toUtf8();
+                std::printf("%-52s longest stall median %6.1f ms (worst %6.1f)  last key to "
+                            "rows %7.1f ms (worst %7.1f)\n",
+                            name.constData(), stalls[stalls.size() / 2], stalls.last(),
+                            lasts[lasts.size() / 2], lasts.last());
+                std::fflush(stdout);
             }
-            std::printf("%-52s worst key %7.1f ms  all %lld keys %7.1f ms\n",
-                        completed ? "typing REPORT key by key, completed shown"
-                                  : "typing REPORT key by key",
-                        worst, static_cast<long long>(word.size()), total);
-        }
 
         for (const bool completed : {false, true}) {
             const QByteArray name =
@@ -202,14 +255,14 @@ int main(int argc, char** argv)
                 [&] { w->SortByColumn(TListModel::colTYPENAME); }, *w);
         }
         measure(
-            "select all, completed shown (reads every row)",
+            "select all, completed shown (by key)",
             [&] {
                 reset(true);
                 show();
             },
             [&] { w->actGridSelAllExecute(); }, *w);
         measure(
-            "select completed, completed shown (reads every row)",
+            "select completed, completed shown (by key)",
             [&] {
                 reset(true);
                 show();

@@ -77,6 +77,7 @@ int main(int argc, char** argv)
             w.show();
             w.checkCompleted->setChecked(true);
             w.SortByColumn(TListModel::colSTIME); // newest first
+            w.model().WaitForReader();
             // A few selected rows, open and completed, and the current one.
             w.dbGrid->setFocus();
             for (const int r : {2, 3, 9, 10, 11})

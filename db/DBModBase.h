@@ -97,6 +97,9 @@ public:
     // own transactions and status. Errors on it are thrown, not shown (a
     // message box belongs to the main thread); pass a reporter to change that.
     std::unique_ptr<TDbConnection> OpenAttachment(TDbConnection::Reporter reporter = {}) const;
+    // Shows an error a worker's attachment raised, as the hook shows this
+    // module's own (main thread).
+    void ShowError(const EDatabaseError& e) { ReportError(e); }
 
 protected:
     // The error hook: shows the error's text and code in an error box.

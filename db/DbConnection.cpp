@@ -107,6 +107,7 @@ TFbClient& TDbConnection::loadClient(const QString& library)
         FStatus.reset();
         if (FRawStatus)
             FRawStatus->dispose();
+        std::lock_guard lock(FHandleMutex);
         FClient = c;
         FRawStatus = c->master()->getStatus();
         FStatus = std::make_unique<TFbStatus>(FRawStatus);
@@ -178,7 +179,10 @@ void TDbConnection::attach(const TDbParams& params, bool create, int pageSize)
         raiseStatus(st);
     }
     dpb->dispose();
-    FAttachment = att;
+    {
+        std::lock_guard lock(FHandleMutex);
+        FAttachment = att;
+    }
     TFbClient::attached();
 }
 
@@ -232,11 +236,30 @@ void TDbConnection::dropAttachment()
         q->releaseHandles();
     for (TDbTransaction* t : FTransactions)
         t->drop();
+    IAttachment* att = nullptr;
+    {
+        // Out of reach of a cancel before it is released.
+        std::lock_guard lock(FHandleMutex);
+        std::swap(att, FAttachment);
+    }
     TFbStatus& st = *FStatus;
-    FAttachment->detach(&st);
-    if (failed(st))
-        FAttachment->release();
-    FAttachment = nullptr;
+    att->detach(&st);
+    if (failed(st)) {
+        st.init();
+        att->release();
+    }
+}
+
+void TDbConnection::cancelOperation()
+{
+    std::lock_guard lock(FHandleMutex);
+    if (!FAttachment || !FClient)
+        return;
+    // This thread's own status: the attachment's belongs to its thread.
+    IStatus* raw = FClient->master()->getStatus();
+    TFbStatus st(raw);
+    FAttachment->cancelOperation(&st, fb_cancel_raise);
+    raw->dispose();
 }
 
 void TDbConnection::executeImmediate(TDbTransaction& tr, const QString& sql)

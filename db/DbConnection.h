@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -112,12 +113,22 @@ public:
     // The attachment's own id (MON$ATTACHMENT_ID), for tests and diagnostics.
     int64_t attachmentId();
 
+    // Stops the statement running on this attachment (it fails with
+    // fbcode::Cancelled). The one call that may come from another thread
+    // than the attachment's own. A cancel that finds nothing running did
+    // nothing in our measurements; callers still retry a statement stopped
+    // while it was wanted, in case an engine keeps it for the next call.
+    // Reports nothing.
+    void cancelOperation();
+
 private:
     friend class TDbTransaction;
     friend class TDbQuery;
     void attach(const TDbParams& params, bool create, int pageSize);
     void dropAttachment();
     TFbClient& loadClient(const QString& library);
+    // Guards FAttachment and FClient against cancelOperation() from another thread.
+    mutable std::mutex FHandleMutex;
     TDbParams FParams;
     Reporter FReporter;
     std::function<void()> FOnReattached;

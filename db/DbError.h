@@ -64,4 +64,5 @@ constexpr int64_t CheckConstraint = 335544558;
 constexpr int64_t NetworkError = 335544721;
 constexpr int64_t ShutdownConnection = 335544856;
 constexpr int64_t ShutdownDatabase = 335544528;
+constexpr int64_t Cancelled = 335544794; // IAttachment::cancelOperation
 } // namespace fbcode

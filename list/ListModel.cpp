@@ -4,33 +4,19 @@
 
 #include <QLocale>
 
-#include <optional>
-#include <stdexcept>
-
-namespace {
-// Column indexes of the cursor, looked up once per open.
-struct TFieldIndexes
-{
-    int IDKEY, FTYPE, FGROUP, STIME, TITLE, MEMO, PRIORITY, TYPENAME, GROUPNAME, COMPLETED;
-};
-
-TFieldIndexes indexesOf(const TDbQuery& q)
-{
-    auto at = [&](const char* name) {
-        const int i = q.fieldIndex(QString::fromLatin1(name));
-        if (i < 0)
-            throw std::logic_error(std::string("VW_FUSEN has no column ") + name);
-        return i;
-    };
-    return {at("IDKEY"), at("FTYPE"),    at("FGROUP"),   at("STIME"),     at("TITLE"),
-            at("MEMO"),  at("PRIORITY"), at("TYPENAME"), at("GROUPNAME"), at("COMPLETED")};
-}
-} // namespace
-
-TListModel::TListModel(TdbmBase& db, QObject* parent) : QAbstractTableModel(parent), FDB(db)
+TListModel::TListModel(TdbmBase& db, QObject* parent)
+    : QAbstractTableModel(parent), FDB(db), FReader(std::make_unique<TListReader>([this] {
+          // On the reader's thread: the results are applied on ours.
+          QMetaObject::invokeMethod(this, &TListModel::drain, Qt::QueuedConnection);
+      }))
 {}
 
-TListModel::~TListModel() = default;
+// The reader is joined first: a statement in the engine is cancelled, so
+// closing the window never waits for a search to end.
+TListModel::~TListModel()
+{
+    FReader.reset();
+}
 
 QString TListModel::FieldName(int column)
 {
@@ -86,130 +72,122 @@ QString TListModel::FormatNumber(double v)
     return s;
 }
 
-QString TListModel::Excerpt(const QString& memo)
+void TListModel::Open(const TListFilter& filter, const TListSort& sort, const TListFollow& follow)
 {
-    QString out;
-    out.reserve(std::min<qsizetype>(memo.size(), ExcerptLength + 1));
-    bool space = false;
-    for (const QChar c : memo) {
-        if (c.isSpace()) {
-            space = !out.isEmpty();
-            continue;
-        }
-        if (space) {
-            out += u' ';
-            space = false;
-        }
-        if (out.size() >= ExcerptLength && !c.isLowSurrogate()) {
-            out += QChar(0x2026); // …
-            break;
-        }
-        out += c;
-    }
-    return out;
-}
-
-void TListModel::Open(const TListFilter& filter, const TListSort& sort)
-{
-    Close();
+    ++FGeneration;
     FSql = BuildListSql(filter, sort);
-    auto q = std::make_unique<TDbQuery>(FDB.ReadTransaction(), FSql);
-    BindListParams(*q, filter);
-    q->open();
-    FQuery = std::move(q);
-    QList<TListRow> rows;
-    try {
-        read(FirstBatch, rows);
-    } catch (...) {
-        FQuery.reset();
-        throw;
-    }
-    beginResetModel();
-    FRows = std::move(rows);
     FOpen = true;
-    endResetModel();
-    Q_EMIT rowsFetched();
+    FFetchTicket = 0;
+    FKeysTicket = 0;
+    post(FReader->Open(FGeneration, FDB.ConnectionParams(), filter, sort, follow, FirstBatch));
+    setBusy(true);
 }
 
 void TListModel::Close()
 {
-    if (!FOpen && FRows.isEmpty() && !FQuery)
-        return;
-    beginResetModel();
-    FQuery.reset();
-    FRows.clear();
-    FRows.squeeze();
-    FOpen = false;
-    endResetModel();
+    const bool wasBusy = IsBusy();
+    if (FOpen || !FRows.isEmpty()) {
+        ++FGeneration;
+        FReader->Close(FGeneration);
+    }
+    FFetchTicket = 0;
+    FKeysTicket = 0;
+    FBusy = false;
+    if (FOpen || !FRows.isEmpty()) {
+        beginResetModel();
+        FRows.clear();
+        FRows.squeeze();
+        FOpen = false;
+        FAtEnd = true;
+        endResetModel();
+    }
+    if (wasBusy)
+        Q_EMIT busyChanged(false);
 }
 
-int TListModel::read(int n, QList<TListRow>& into)
+void TListModel::setBusy(bool busy)
 {
-    if (!FQuery)
-        return 0;
-    TDbQuery& q = *FQuery;
-    int count = 0;
-    try {
-        std::optional<TFieldIndexes> f;
-        while (count < n) {
-            if (!q.next()) {
-                FQuery.reset();
-                break;
-            }
-            if (!f)
-                f = indexesOf(q);
-            TListRow r;
-            r.IDKEY = q.field(f->IDKEY).asInt();
-            r.FTYPE = q.field(f->FTYPE).asInt();
-            r.FGROUP = q.field(f->FGROUP).asInt();
-            r.HasSTIME = !q.field(f->STIME).isNull();
-            r.STIME = q.field(f->STIME).asDateTime();
-            r.TITLE = q.field(f->TITLE).asString();
-            r.MEMO = Excerpt(q.field(f->MEMO).asString());
-            r.PRIORITY = q.field(f->PRIORITY).asInt();
-            r.TYPENAME = q.field(f->TYPENAME).asString();
-            r.GROUPNAME = q.field(f->GROUPNAME).asString();
-            r.COMPLETED = q.field(f->COMPLETED).asBool();
-            into << std::move(r);
-            ++count;
+    const bool before = IsBusy();
+    FBusy = busy;
+    if (IsBusy() != before)
+        Q_EMIT busyChanged(IsBusy());
+}
+
+void TListModel::drain()
+{
+    std::vector<TListResult> results = FReader->Take();
+    for (TListResult& r : results)
+        apply(r);
+}
+
+void TListModel::apply(TListResult& r)
+{
+    if (r.Generation != FGeneration || r.kind == TListResult::Dropped) {
+        if (r.Ticket == FFetchTicket)
+            FFetchTicket = 0;
+        if (r.Ticket == FKeysTicket) {
+            FKeysTicket = 0;
+            setBusy(FBusy);
         }
-    } catch (...) {
-        // The cursor is of no further use; what was read stays.
-        FQuery.reset();
-        throw;
+        return;
     }
-    return count;
+    switch (r.kind) {
+    case TListResult::Opened:
+        if (r.Error) {
+            FDB.ShowError(*r.Error);
+            beginResetModel();
+            FRows.clear();
+            FOpen = false;
+            FAtEnd = true;
+            endResetModel();
+            setBusy(false);
+            Q_EMIT failed();
+            return;
+        }
+        beginResetModel();
+        FRows = std::move(r.Rows);
+        FAtEnd = r.AtEnd;
+        endResetModel();
+        setBusy(false);
+        Q_EMIT opened(r.Target);
+        Q_EMIT rowsFetched();
+        return;
+    case TListResult::Fetched:
+        if (r.Ticket == FFetchTicket)
+            FFetchTicket = 0;
+        if (!r.Rows.isEmpty()) {
+            const int first = static_cast<int>(FRows.size());
+            beginInsertRows(QModelIndex(), first, first + static_cast<int>(r.Rows.size()) - 1);
+            FRows.append(std::move(r.Rows));
+            endInsertRows();
+        }
+        FAtEnd = r.AtEnd;
+        // The list ends where reading failed.
+        if (r.Error)
+            FDB.ShowError(*r.Error);
+        Q_EMIT rowsFetched();
+        return;
+    case TListResult::Keys:
+        if (r.Ticket != FKeysTicket)
+            return;
+        FKeysTicket = 0;
+        setBusy(FBusy);
+        if (r.Error) {
+            FDB.ShowError(*r.Error);
+            r.KeyList.clear();
+        }
+        Q_EMIT keysRead(FKeysRule, r.KeyList);
+        return;
+    case TListResult::Dropped:
+        return;
+    }
 }
 
-void TListModel::append(int n)
-{
-    QList<TListRow> rows;
-    try {
-        read(n, rows);
-    } catch (const EDatabaseError&) {
-        // Shown by the module's error hook; the list ends where reading failed.
-    }
-    if (!rows.isEmpty()) {
-        const int first = static_cast<int>(FRows.size());
-        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-        FRows.append(std::move(rows));
-        endInsertRows();
-    }
-    Q_EMIT rowsFetched();
-}
-
-int TListModel::FindKey(int32_t id, int readUpTo)
+int TListModel::FindKey(int32_t id) const
 {
     for (int i = 0; i < FRows.size(); ++i)
         if (FRows[i].IDKEY == id)
             return i;
-    while (FQuery && FRows.size() < readUpTo) {
-        const int from = static_cast<int>(FRows.size());
-        append(std::min<int>(Batch, readUpTo - from));
-        for (int i = from; i < FRows.size(); ++i)
-            if (FRows[i].IDKEY == id)
-                return i;
-    }
     return -1;
 }
 
@@ -226,10 +204,55 @@ bool TListModel::Holds(const TListFilter& filter, int32_t id)
     }
 }
 
+void TListModel::ReadKeys(const TListFilter& filter, int completed)
+{
+    if (!FOpen)
+        return;
+    const bool before = IsBusy();
+    FKeysRule = completed;
+    FKeysTicket = FReader->ReadKeys(FGeneration, FDB.ConnectionParams(), filter, completed);
+    post(FKeysTicket);
+    if (IsBusy() != before)
+        Q_EMIT busyChanged(true);
+}
+
+void TListModel::WaitForReader()
+{
+    FReader->WaitFor(FLastTicket);
+    drain();
+}
+
+int TListModel::FindKey(int32_t id, int readUpTo)
+{
+    int row = FindKey(id);
+    while (row < 0 && FOpen && !FBusy && !FAtEnd && FRows.size() < readUpTo) {
+        const int from = static_cast<int>(FRows.size());
+        post(FFetchTicket = FReader->Fetch(FGeneration, std::min<int>(Batch, readUpTo - from)));
+        WaitForReader();
+        if (FRows.size() == from)
+            break;
+        for (int i = from; i < FRows.size() && row < 0; ++i)
+            if (FRows[i].IDKEY == id)
+                row = i;
+    }
+    return row;
+}
+
 void TListModel::FetchAll()
 {
-    while (FQuery)
-        append(Batch * 4);
+    WaitForReader();
+    while (FOpen && !FBusy && !FAtEnd) {
+        const qsizetype before = FRows.size();
+        post(FFetchTicket = FReader->Fetch(FGeneration, Batch * 4));
+        WaitForReader();
+        if (FRows.size() == before && !FAtEnd)
+            break;
+    }
+}
+
+int TListModel::CancelCount() const
+{
+    return FReader->CancelCount();
 }
 
 int TListModel::rowCount(const QModelIndex& parent) const
@@ -287,11 +310,11 @@ QVariant TListModel::headerData(int section, Qt::Orientation orientation, int ro
 
 bool TListModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && FQuery != nullptr;
+    return !parent.isValid() && FOpen && !FBusy && !FAtEnd && FFetchTicket == 0;
 }
 
 void TListModel::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid())
-        append(Batch);
+    if (canFetchMore(parent))
+        post(FFetchTicket = FReader->Fetch(FGeneration, Batch));
 }

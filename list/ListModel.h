@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListQuery.h"
+#include "ListReader.h"
 #include "platform/DateTime.h"
 
 #include <QAbstractTableModel>
@@ -8,28 +9,14 @@
 #include <memory>
 
 class TdbmBase;
-class TDbQuery;
-
-// One row of the list as the grid shows it. The body is kept as a one-line
-// excerpt: a grid over a hundred thousand notes must not hold every body.
-struct TListRow
-{
-    int32_t IDKEY = 0;
-    int32_t FTYPE = 0;
-    int32_t FGROUP = 0;
-    TDateTime STIME;
-    bool HasSTIME = false;
-    QString TITLE;
-    QString MEMO;
-    int PRIORITY = 0;
-    QString TYPENAME;
-    QString GROUPNAME;
-    bool COMPLETED = false;
-};
+class TListReader;
 
 // The grid's data set: the list statement's open cursor, read as far as the
-// view has asked. Rows arrive in batches through canFetchMore()/fetchMore(),
-// so the first screen is shown as soon as the engine delivers it.
+// view has asked. The statement runs on a reader thread with an attachment
+// of its own: Open() and fetchMore() return at once, and the rows arrive a
+// moment later (opened(), rowsFetched()). Rows arrive in batches, so the
+// first screen is shown as soon as the engine delivers it. A newer Open()
+// cancels an older one still in the engine; only the latest is ever shown.
 //
 // The model is "open" from Open() to Close() even after its cursor has
 // delivered the last row; the window closes it while it is hidden.
@@ -63,29 +50,45 @@ public:
     static QString FormatDateTime(TDateTime t);
     static QString FormatNumber(double v);
     // The body folded into one line of at most ExcerptLength characters.
-    static QString Excerpt(const QString& memo);
-    static constexpr int ExcerptLength = 120;
+    static QString Excerpt(const QString& memo) { return ListExcerpt(memo); }
+    static constexpr int ExcerptLength = ListExcerptLength;
 
-    // Opens the statement built from filter and sort and reads the first
-    // rows. A database error (shown by the module) is thrown again with the
-    // model left closed.
-    void Open(const TListFilter& filter, const TListSort& sort);
+    // Starts the statement built from filter and sort. The rows held so far
+    // stay until its first rows arrive and replace them (opened()); follow
+    // says what to read beyond them. A database error is shown by the
+    // module and leaves the model closed (failed()).
+    void Open(const TListFilter& filter, const TListSort& sort,
+              const TListFollow& follow = TListFollow());
     void Close();
     bool IsOpen() const { return FOpen; }
+    // An opening or a reading of keys is on its way.
+    bool IsBusy() const { return FBusy || FKeysTicket != 0; }
+    bool IsReadingKeys() const { return FKeysTicket != 0; }
     // The statement of the last Open().
     const QStringList& sql() const { return FSql; }
     // Whether the cursor has delivered its last row.
-    bool AtEnd() const { return !FQuery; }
+    bool AtEnd() const { return FAtEnd; }
 
     const TListRow& Row(int row) const { return FRows.at(row); }
-    // The row of a note among the rows read, reading further rows while
-    // fewer than readUpTo are held; -1 when it is not there.
-    int FindKey(int32_t id, int readUpTo = 0);
+    // The row of a note among the rows held; -1 when it is not there.
+    int FindKey(int32_t id) const;
     // Whether the note is among the rows of filter, asked of the database
     // without reading the result (false after an error, which was shown).
     bool Holds(const TListFilter& filter, int32_t id);
-    // Reads every remaining row (select all and friends walk the whole result).
+    // Asks for every key of the rows of filter (completed >= 0: only those
+    // with that completion) without reading the rows; keysRead() brings them.
+    void ReadKeys(const TListFilter& filter, int completed);
+
+    // Blocking forms for tests and benchmarks (the window never waits):
+    // waits until what was asked of the reader has arrived and is applied.
+    void WaitForReader();
+    // The row of a note, reading further rows while fewer than readUpTo
+    // are held; -1 when it is not there.
+    int FindKey(int32_t id, int readUpTo);
+    // Reads every remaining row.
     void FetchAll();
+    // Statements the reader stopped in the engine for a newer one.
+    int CancelCount() const;
 
     static constexpr int FirstBatch = 100;
     static constexpr int Batch = 500;
@@ -101,15 +104,31 @@ public:
 Q_SIGNALS:
     // More rows arrived (or the end was reached); for the status line.
     void rowsFetched();
+    // The first rows of the latest Open() replaced the rows held; target is
+    // the followed note's row, -1 when it is not among them.
+    void opened(int target);
+    // The latest Open() failed (the error has been shown).
+    void failed();
+    void busyChanged(bool busy);
+    // The keys asked for by the latest ReadKeys(); none after an error (shown).
+    void keysRead(int completed, const QList<int32_t>& keys);
 
 private:
-    // Reads up to n rows into FRows (without telling views); returns the count.
-    int read(int n, QList<TListRow>& into);
-    void append(int n);
+    void drain();
+    void apply(TListResult& r);
+    void setBusy(bool busy);
+    void post(quint64 ticket) { FLastTicket = ticket; }
 
     TdbmBase& FDB;
-    std::unique_ptr<TDbQuery> FQuery;
+    std::unique_ptr<TListReader> FReader;
     QList<TListRow> FRows;
     QStringList FSql;
+    quint64 FGeneration = 0;
+    quint64 FLastTicket = 0;
+    quint64 FFetchTicket = 0; // a fetch on its way
+    quint64 FKeysTicket = 0;
+    int FKeysRule = -1;
     bool FOpen = false;
+    bool FBusy = false;
+    bool FAtEnd = true;
 };

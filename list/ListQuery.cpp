@@ -130,6 +130,13 @@ QStringList BuildHoldsNoteSql(const TListFilter& filter)
     return sql;
 }
 
+QStringList BuildKeysSql(const TListFilter& filter)
+{
+    QStringList sql = rowLines(filter);
+    sql[0] = QStringLiteral("select IDKEY from VW_FUSEN");
+    return sql;
+}
+
 QString SearchPattern(const QString& text)
 {
     // Bound as Unicode: a detour through a legacy code page would turn every

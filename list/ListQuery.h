@@ -54,6 +54,10 @@ constexpr int MaxSearchLength = 253;
 // reads on to a note it follows only when the note is there to be found.
 QStringList BuildHoldsNoteSql(const TListFilter& filter);
 
+// Every key among the rows of that statement, in no particular order: what a
+// selection of the whole result works on, without reading a single body.
+QStringList BuildKeysSql(const TListFilter& filter);
+
 // The LIKE pattern for a search text. The text goes in as typed: its "%" and
 // "_" stay wildcards, as users of the search have always had them.
 QString SearchPattern(const QString& text);

@@ -127,8 +127,16 @@ void TListWindow::buildGrid()
     connect(dbGrid, &QAbstractItemView::doubleClicked, this, &TListWindow::gridDoubleClicked);
     connect(dbGrid, &QWidget::customContextMenuRequested, this, &TListWindow::gridContextMenu);
     connect(FModel, &TListModel::rowsFetched, this, &TListWindow::updateStatus);
+    connect(FModel, &TListModel::opened, this, &TListWindow::listOpened);
+    connect(FModel, &TListModel::failed, this, &TListWindow::updateStatus);
+    connect(FModel, &TListModel::busyChanged, this, &TListWindow::busyChanged);
+    connect(FModel, &TListModel::keysRead, this, &TListWindow::keysRead);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { selectKeyedRows(first, last); });
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { FKeySelection.reset(); });
     connect(dbGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TListWindow::updateStatus);
+            &TListWindow::selectionChanged);
 }
 
 void TListWindow::buildMenu()
@@ -254,46 +262,59 @@ bool TListWindow::isListOpen() const
     return FModel->IsOpen();
 }
 
+bool TListWindow::isBusy() const
+{
+    return FModel->IsBusy();
+}
+
 void TListWindow::RefreshList()
 {
     FRefreshPending = false;
+    FKeySelection.reset();
     // Where the user was: the same note, at the same height in the view.
-    int32_t key = 0;
-    int row = -1, column = 0, offset = -1;
-    if (FModel->IsOpen() && dbGrid->currentIndex().isValid()) {
-        row = dbGrid->currentIndex().row();
-        column = dbGrid->currentIndex().column();
-        key = FModel->Row(row).IDKEY;
-        offset = dbGrid->OffsetInView(row);
+    // The rows shown stay until the new ones arrive, so a rebuild asked for
+    // while another runs starts from the same place.
+    TListFollow follow;
+    FFollowRow = -1;
+    FFollowColumn = 0;
+    FFollowOffset = -1;
+    if (FModel->IsOpen() && dbGrid->currentIndex().isValid() &&
+        dbGrid->currentIndex().row() < FModel->rowCount()) {
+        FFollowRow = dbGrid->currentIndex().row();
+        FFollowColumn = dbGrid->currentIndex().column();
+        FFollowOffset = dbGrid->OffsetInView(FFollowRow);
+        follow.Active = true;
+        follow.Key = FModel->Row(FFollowRow).IDKEY;
+        follow.Row = FFollowRow;
+        follow.Limit = FFollowLimit;
     }
-    const TListFilter f = filter();
-    try {
-        FModel->Open(f, FSort);
-    } catch (const EDatabaseError&) {
-        // Shown by the module's error hook; the grid stays empty.
-        updateStatus();
-        return;
-    }
+    FModel->Open(filter(), FSort, follow);
     updateSortIndicator();
+    updateStatus();
+}
+
+void TListWindow::listOpened(int target)
+{
     if (FModel->rowCount() == 0) {
         updateStatus();
         return;
     }
-    int target = 0;
-    if (row >= 0) {
-        // Reading on to the note is worth it only when it is there: a search
-        // that dropped it would otherwise read the whole result to find out.
-        target = FModel->FindKey(key);
-        if (target < 0 && !FModel->AtEnd() && FModel->Holds(f, key))
-            target = FModel->FindKey(key, FFollowLimit);
-    }
     if (target < 0) {
-        // The note left the result: stay at its row number as far as there are rows.
-        while (FModel->rowCount() <= row && !FModel->AtEnd())
-            FModel->fetchMore(QModelIndex());
-        target = std::min(row, FModel->rowCount() - 1);
+        // The note left the result: stay at its row number as far as there
+        // are rows (the reader read that far).
+        target = FFollowRow >= 0 ? std::min(FFollowRow, FModel->rowCount() - 1) : 0;
     }
-    dbGrid->ShowRowAt(target, column, offset);
+    dbGrid->ShowRowAt(target, FFollowColumn, FFollowOffset);
+    updateStatus();
+}
+
+void TListWindow::busyChanged(bool busy)
+{
+    // No box and no frozen window: the grid says it is working.
+    if (busy)
+        dbGrid->viewport()->setCursor(Qt::BusyCursor);
+    else
+        dbGrid->viewport()->unsetCursor();
     updateStatus();
 }
 
@@ -387,6 +408,10 @@ void TListWindow::updateSortIndicator()
 
 void TListWindow::updateStatus()
 {
+    if (FModel->IsBusy()) {
+        labelStatus->setText(QStringLiteral("検索中…"));
+        return;
+    }
     if (!FModel->IsOpen()) {
         labelStatus->clear();
         return;
@@ -394,7 +419,8 @@ void TListWindow::updateStatus()
     QString text = QStringLiteral("%1 件").arg(TListModel::FormatNumber(FModel->rowCount()));
     if (!FModel->AtEnd())
         text += QStringLiteral("以上");
-    const qsizetype selected = dbGrid->SelectedRowNumbers().size();
+    const qsizetype selected =
+        FKeySelection ? FKeySelection->Keys.size() : dbGrid->SelectedRowNumbers().size();
     if (selected > 0)
         text += QStringLiteral("（%1 件選択）").arg(TListModel::FormatNumber(selected));
     labelStatus->setText(text);
@@ -407,6 +433,8 @@ QList<int32_t> TListWindow::SelectedKeys() const
     QList<int32_t> keys;
     if (!FModel->IsOpen())
         return keys;
+    if (FKeySelection)
+        return FKeySelection->Keys;
     for (const int row : dbGrid->SelectedRowNumbers())
         keys << FModel->Row(row).IDKEY;
     if (keys.isEmpty() && dbGrid->currentIndex().isValid())
@@ -454,16 +482,25 @@ void TListWindow::changeRows(TGridChange change)
 
 void TListWindow::actGridCompleteExecute()
 {
+    // A selection by rule still on its way would leave the change to the
+    // rows selected before it: the command waits for it. (A rebuild on its
+    // way is not waited for: the rows shown until then are real notes.)
+    if (FModel->IsReadingKeys())
+        FModel->WaitForReader();
     changeRows(TGridChange::Complete);
 }
 
 void TListWindow::actGridUnCompleteExecute()
 {
+    if (FModel->IsReadingKeys())
+        FModel->WaitForReader();
     changeRows(TGridChange::UnComplete);
 }
 
 void TListWindow::actGridDeleteExecute()
 {
+    if (FModel->IsReadingKeys())
+        FModel->WaitForReader();
     if (SelectedKeys().isEmpty())
         return;
     if (!platform::messages().confirm(DeleteConfirmation))
@@ -496,32 +533,72 @@ void TListWindow::actGridSelUnCompleteExecute()
 
 void TListWindow::selectWhere(int completed)
 {
+    FKeySelection.reset();
     dbGrid->clearSelection();
     if (!FModel->IsOpen())
         return;
-    FModel->FetchAll();
+    // By key: the whole result is selected without reading its rows (a
+    // hundred thousand bodies); the rows read later arrive selected.
+    FModel->ReadKeys(filter(), completed);
+}
+
+void TListWindow::keysRead(int completed, const QList<int32_t>& keys)
+{
+    TKeySelection sel;
+    sel.Rule = completed;
+    sel.Keys = keys;
+    sel.Set = QSet<int32_t>(keys.begin(), keys.end());
+    FKeySelection = std::move(sel);
     const int rows = FModel->rowCount();
-    if (rows == 0)
+    if (rows == 0) {
+        FKeySelection.reset();
+        updateStatus();
+        return;
+    }
+    const int last = [&] {
+        for (int r = rows - 1; r >= 0; --r)
+            if (FKeySelection->Set.contains(FModel->Row(r).IDKEY))
+                return r;
+        return -1;
+    }();
+    selectKeyedRows(0, rows - 1);
+    // The walk ends on the last row; it comes back to the last row selected.
+    const int column = dbGrid->currentIndex().isValid() ? dbGrid->currentIndex().column() : 0;
+    FSelecting = true;
+    dbGrid->ShowRowAt(last >= 0 ? last : rows - 1, column, -1);
+    FSelecting = false;
+    if (FKeySelection && FKeySelection->Keys.isEmpty())
+        FKeySelection.reset();
+    updateStatus();
+}
+
+void TListWindow::selectKeyedRows(int first, int last)
+{
+    if (!FKeySelection)
         return;
     const int lastColumn = TListModel::ColumnCount - 1;
     QItemSelection selection;
-    int last = -1;
-    for (int r = 0; r < rows;) {
-        if (completed >= 0 && FModel->Row(r).COMPLETED != (completed == 1)) {
+    for (int r = first; r <= last;) {
+        if (!FKeySelection->Set.contains(FModel->Row(r).IDKEY)) {
             ++r;
             continue;
         }
         int end = r;
-        while (end + 1 < rows &&
-               (completed < 0 || FModel->Row(end + 1).COMPLETED == (completed == 1)))
+        while (end + 1 <= last && FKeySelection->Set.contains(FModel->Row(end + 1).IDKEY))
             ++end;
         selection.select(FModel->index(r, 0), FModel->index(end, lastColumn));
-        last = end;
         r = end + 1;
     }
+    FSelecting = true;
     dbGrid->selectionModel()->select(selection,
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    // The walk ends on the last row; it comes back to the last row selected.
-    const int column = dbGrid->currentIndex().isValid() ? dbGrid->currentIndex().column() : 0;
-    dbGrid->ShowRowAt(last >= 0 ? last : rows - 1, column, -1);
+    FSelecting = false;
+}
+
+void TListWindow::selectionChanged()
+{
+    // The user changed the selection: from now on it is what the grid shows.
+    if (!FSelecting)
+        FKeySelection.reset();
+    updateStatus();
 }

@@ -3,7 +3,10 @@
 #include "ListActions.h"
 #include "ListQuery.h"
 
+#include <QSet>
 #include <QWidget>
+
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -68,8 +71,11 @@ public:
     bool isListOpen() const;
 
     // The keys the changing actions work on: the selected rows in row order,
-    // or the current row when none is selected.
+    // or the current row when none is selected. After a selection by rule
+    // ("全選択" and the like), every key of the rule, rows not yet read included.
     QList<int32_t> SelectedKeys() const;
+    // The statement or a selection's keys are being read.
+    bool isBusy() const;
 
     // Commands of the context menu.
     void actGridLoadFusenExecute();
@@ -120,6 +126,11 @@ private:
     void gridDoubleClicked(const QModelIndex& index);
     void changeRows(TGridChange change);
     void selectWhere(int completed); // -1 every row, else COMPLETED == completed
+    void listOpened(int target);
+    void keysRead(int completed, const QList<int32_t>& keys);
+    void selectKeyedRows(int first, int last);
+    void selectionChanged();
+    void busyChanged(bool busy);
     void updateSortIndicator();
     void updateStatus();
 
@@ -130,4 +141,18 @@ private:
     TListSort FSort;
     bool FShown = false;
     bool FRefreshPending = false;
+    // Where the grid stood when the list was last rebuilt.
+    int FFollowRow = -1;
+    int FFollowColumn = 0;
+    int FFollowOffset = -1;
+    // A selection by rule: its keys cover rows not read yet, which are
+    // selected as they arrive. Any other change of the selection ends it.
+    struct TKeySelection
+    {
+        int Rule = -1;
+        QList<int32_t> Keys;
+        QSet<int32_t> Set;
+    };
+    std::optional<TKeySelection> FKeySelection;
+    bool FSelecting = false; // the selection is being changed by the window itself
 };

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void cursorPagesRowByRow();
 
     void workerThreadWritesAtOnce();
+    void cancelFromAnotherThread();
     void servicesBackupRestoreSweep();
 
     void readTransactionKeepsNoSnapshot();
@@ -803,6 +804,58 @@ void TestDbModule::cursorPagesRowByRow()
         ++n;
     QCOMPARE(n, 3000);
     QVERIFY(!q.isOpen());
+}
+
+// A statement the engine would spend seconds on is stopped from another
+// thread; the attachment stays usable. A cancel that finds nothing running
+// stops at most the next call (none, as measured with Firebird 3).
+void TestDbModule::cancelFromAnotherThread()
+{
+    TestDatabase db;
+    std::unique_ptr<TDbConnection> worker = db.module().OpenAttachment();
+    TDbTransaction tr(*worker, TDbTransaction::Mode::ReadOnly);
+    auto count = [&] {
+        TDbQuery q(tr, {"select count(*) from RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C"});
+        q.open();
+        q.next();
+        return q.field(0).asInt64();
+    };
+    std::atomic<bool> started{false};
+    std::atomic<int64_t> gds{0};
+    QElapsedTimer t;
+    std::thread th([&] {
+        try {
+            started = true;
+            count();
+        } catch (const EDatabaseError& e) {
+            gds = e.gdsCode();
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    QTest::qWait(200);
+    t.start();
+    worker->cancelOperation();
+    th.join();
+    const qint64 stopping = t.elapsed();
+    QCOMPARE(gds.load(), fbcode::Cancelled);
+    QVERIFY2(stopping < 2000, qPrintable(QString::number(stopping)));
+
+    // Nothing running: the cancel waits for the next call at most.
+    worker->cancelOperation();
+    int cancelled = 0;
+    for (int i = 0; i < 2; ++i) {
+        try {
+            TDbQuery q(tr, {"select 1 from RDB$DATABASE"});
+            q.open();
+            QVERIFY(q.next());
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.gdsCode(), fbcode::Cancelled);
+            ++cancelled;
+        }
+    }
+    QVERIFY(cancelled <= 1);
+    qInfo() << "calls stopped by an idle cancel:" << cancelled;
 }
 
 void TestDbModule::workerThreadWritesAtOnce()

@@ -239,6 +239,7 @@ void TestListData::longestSearchText()
         f.SearchBody = body;
         TListModel model(db.module());
         model.Open(f, TListSort());
+        model.WaitForReader();
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.Row(0).IDKEY, id);
     }
@@ -255,9 +256,11 @@ void TestListData::rowsArriveInBatches()
     f.ShowCompleted = true;
     model.Open(f, TListSort());
     QVERIFY(model.IsOpen());
+    model.WaitForReader();
     QCOMPARE(model.rowCount(), TListModel::FirstBatch);
     QVERIFY(model.canFetchMore(QModelIndex()));
     model.fetchMore(QModelIndex());
+    model.WaitForReader();
     QCOMPARE(model.rowCount(), TListModel::FirstBatch + TListModel::Batch);
     model.FetchAll();
     QVERIFY(!model.canFetchMore(QModelIndex()));
@@ -284,6 +287,7 @@ void TestListData::findKeyReadsOn()
     f.UserID = QStringLiteral("bulk");
     f.ShowCompleted = true;
     model.Open(f, TListSort());
+    model.WaitForReader();
     QCOMPARE(model.FindKey(ids[850]), -1); // not read yet
     QCOMPARE(model.rowCount(), TListModel::FirstBatch);
     QCOMPARE(model.FindKey(ids[850], 450), -1); // reads no further than asked
@@ -303,6 +307,7 @@ void TestListData::closeReleasesEverything()
     TListFilter f;
     f.UserID = QStringLiteral("bulk");
     model.Open(f, TListSort());
+    model.WaitForReader();
     QVERIFY(model.rowCount() > 0);
     model.Close();
     QVERIFY(!model.IsOpen());
@@ -311,6 +316,7 @@ void TestListData::closeReleasesEverything()
     // With the cursor gone, the rows can be deleted and the list reopened.
     db.exec({"delete from FUSEN where USERID = 'bulk'"});
     model.Open(f, TListSort());
+    model.WaitForReader();
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(model.IsOpen());
 }

@@ -73,6 +73,7 @@ void TestListDesktop::selectOnly(int32_t id)
     if (!W->checkCompleted->isChecked())
         W->checkCompleted->click();
     TListModel& m = W->model();
+    m.WaitForReader();
     for (int r = 0; r < m.rowCount(); ++r)
         if (m.Row(r).IDKEY == id) {
             W->dbGrid->clearSelection();

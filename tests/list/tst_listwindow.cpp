@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void positionKeptWhenNoteLeaves();
     void searchDroppingNoteReadsNoFurther();
     void followingReadsWithinLimit();
+    void scrollingReadsOn();
 
     void menuOrderAndDefault();
     void entriesDisabledWhileCompletedHidden();
@@ -96,7 +98,7 @@ private Q_SLOTS:
     void failingRowChangesNothing();
     void showNote();
 
-    void selectAllReadsEveryRow();
+    void selectAllSelectsEveryKey();
     void selectByCompletion_data();
     void selectByCompletion();
     void selectCompletedWithoutAny();
@@ -112,6 +114,8 @@ private Q_SLOTS:
     void searchFieldLength();
 
 private:
+    // Until the list's statement (or a selection's keys) has been read.
+    void settle() { W->model().WaitForReader(); }
     void clickRow(int row, Qt::KeyboardModifiers mods = Qt::NoModifier);
     void setCurrent(int row);
     int rowOf(int32_t id) const;
@@ -141,6 +145,7 @@ void TestListWindow::init()
     W->resize(800, 500);
     W->show();
     QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+    settle();
 }
 
 void TestListWindow::cleanup()
@@ -189,6 +194,7 @@ void TestListWindow::opensWhenShownClosesWhenHidden()
     QCOMPARE(model().rowCount(), 5); // completed hidden
     QCOMPARE(W->dbGrid->currentIndex().row(), 0);
     W->editSearch->setText(QStringLiteral("レポ"));
+    settle();
     QCOMPARE(model().rowCount(), 1);
     W->hide();
     QVERIFY(!W->isListOpen());
@@ -198,6 +204,7 @@ void TestListWindow::opensWhenShownClosesWhenHidden()
     Db->exec({"update FUSEN set TITLE = 'レポート（改）' where TITLE = 'レポート'"});
     W->show();
     QVERIFY(W->isListOpen());
+    settle();
     QCOMPARE(model().rowCount(), 1);
     QCOMPARE(model().Row(0).TITLE, QStringLiteral("レポート（改）"));
     QCOMPARE(W->labelStatus->text(), QStringLiteral("1 件"));
@@ -237,6 +244,7 @@ void TestListWindow::headerControlsRebuild()
         QApplication::sendEvent(W->editSearch, &typed);
     } else if (control == "radioBody") {
         W->editSearch->setText(QStringLiteral("本文"));
+        settle();
         QCOMPARE(model().rowCount(), 0);
         QTest::mouseClick(W->radioBody, Qt::LeftButton);
     } else {
@@ -244,6 +252,7 @@ void TestListWindow::headerControlsRebuild()
         combo->setCurrentIndex(1); // 標準 / 未分類: every fixture note
         Q_EMIT combo->activated(1);
     }
+    settle();
     QVERIFY2(model().sql().contains(line), qPrintable(model().sql().join('\n')));
     QCOMPARE(model().rowCount(), rows);
     QTest::mouseClick(W->checkCompleted, Qt::LeftButton);
@@ -270,6 +279,7 @@ void TestListWindow::combosReloaded()
     // Filtering by a type, then the lists are reloaded: back to every note.
     W->comboType->setCurrentIndex(2);
     Q_EMIT W->comboType->activated(2);
+    settle();
     QCOMPARE(model().rowCount(), 0);
     W->ReloadTypeList(types);
     QCOMPARE(W->comboType->currentIndex(), 0);
@@ -289,6 +299,7 @@ void TestListWindow::reloadingBothListsRebuildsOnce()
     W->ReloadGroupList(groups);
     W->comboType->setCurrentIndex(2);
     Q_EMIT W->comboType->activated(2);
+    settle();
     QCOMPARE(model().rowCount(), 0);
 
     // A rebuild closes the data set and opens it again: count the openings.
@@ -314,6 +325,7 @@ void TestListWindow::reloadingBothListsRebuildsOnce()
     QVERIFY(!W->isListOpen());
     rebuilds = 0;
     W->show();
+    QTRY_COMPARE(rebuilds, 1);
     QTest::qWait(50);
     QCOMPARE(rebuilds, 1);
     QCOMPARE(model().rowCount(), 5);
@@ -342,9 +354,11 @@ void TestListWindow::titleClicksSort()
 void TestListWindow::positionFollowsNote()
 {
     W->checkCompleted->click();
+    settle();
     setCurrent(2);
     const int32_t id = model().Row(2).IDKEY;
     W->SortByColumn(TListModel::colSTIME); // now descending
+    settle();
     QCOMPARE(W->dbGrid->currentIndex().row(), NoteCount - 1 - 2);
     QCOMPARE(model().Row(W->dbGrid->currentIndex().row()).IDKEY, id);
     QVERIFY(W->dbGrid->selectionModel()->selectedRows().isEmpty());
@@ -354,14 +368,17 @@ void TestListWindow::positionFollowsNoteBeyondFirstRows()
 {
     const QList<int32_t> more = AddNotes(Db->module(), 700, QStringLiteral("DefaultUser"), "x");
     W->checkCompleted->click();
+    settle();
     const int32_t id = more[600];
     // The generated notes start a year before the fixture's.
     QCOMPARE(model().FindKey(id, 1000), 600);
     setCurrent(600);
     W->SortByColumn(TListModel::colSTIME); // descending: beyond the first rows read
+    settle();
     QCOMPARE(W->dbGrid->currentIndex().row(), NoteCount + 99);
     QCOMPARE(model().Row(NoteCount + 99).IDKEY, id);
     W->SortByColumn(TListModel::colSTIME); // ascending again: far down, read on to it
+    settle();
     QCOMPARE(model().Row(W->dbGrid->currentIndex().row()).IDKEY, id);
     const QRect shown = W->dbGrid->visualRect(W->dbGrid->currentIndex());
     QVERIFY(W->dbGrid->viewport()->rect().intersects(shown));
@@ -374,11 +391,13 @@ void TestListWindow::positionKeptWhenNoteLeaves()
     setCurrent(2);
     const int32_t next = model().Row(3).IDKEY;
     W->actGridCompleteExecute();
+    settle();
     QCOMPARE(model().rowCount(), 4);
     QCOMPARE(W->dbGrid->currentIndex().row(), 2);
     QCOMPARE(model().Row(2).IDKEY, next);
     setCurrent(3); // the last row
     W->actGridCompleteExecute();
+    settle();
     QCOMPARE(W->dbGrid->currentIndex().row(), 2);
 }
 
@@ -387,11 +406,13 @@ void TestListWindow::searchDroppingNoteReadsNoFurther()
     AddNotes(Db->module(), 2000, QStringLiteral("DefaultUser"), "x");
     W->checkCompleted->click();
     W->SortByColumn(TListModel::colSTIME); // newest first: the fixture's notes on top
+    settle();
     setCurrent(5);
     QCOMPARE(model().Row(5).IDKEY, Ids[2]);
     // Every generated note matches, the current one does not: the first rows
     // are enough, with the position at the same row number.
     W->editSearch->setText(QStringLiteral("x"));
+    settle();
     QCOMPARE(model().rowCount(), TListModel::FirstBatch);
     QCOMPARE(W->dbGrid->currentIndex().row(), 5);
 }
@@ -400,19 +421,40 @@ void TestListWindow::followingReadsWithinLimit()
 {
     const QList<int32_t> more = AddNotes(Db->module(), 700, QStringLiteral("DefaultUser"), "x");
     W->checkCompleted->click();
+    settle();
     W->FFollowLimit = 300;
     setCurrent(5);
     QCOMPARE(model().Row(5).IDKEY, more[5]);
     // Newest first puts the note at row 8 + 694: beyond the limit, the row number stays.
     W->SortByColumn(TListModel::colSTIME);
+    settle();
     QCOMPARE(model().rowCount(), 300);
     QCOMPARE(W->dbGrid->currentIndex().row(), 5);
     QCOMPARE(model().Row(5).IDKEY, Ids[2]);
     // Oldest first puts that one at row 700 + 2, within a larger limit.
     W->FFollowLimit = 800;
     W->SortByColumn(TListModel::colSTIME);
+    settle();
     QCOMPARE(W->dbGrid->currentIndex().row(), 702);
     QCOMPARE(model().Row(702).IDKEY, Ids[2]);
+}
+
+// The view asks for more rows as it reaches the end; they arrive a moment
+// later, and the view asks again while the end is in sight.
+void TestListWindow::scrollingReadsOn()
+{
+    AddNotes(Db->module(), 1200, QStringLiteral("DefaultUser"), "x");
+    W->hide();
+    W->show();
+    settle();
+    QCOMPARE(model().rowCount(), TListModel::FirstBatch);
+    QScrollBar* bar = W->dbGrid->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE(model().rowCount(), TListModel::FirstBatch + TListModel::Batch);
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(model().AtEnd());
+    QCOMPARE(model().rowCount(), 5 + 800); // every third generated note is completed
+    QCOMPARE(W->labelStatus->text(), QStringLiteral("805 件"));
 }
 
 // --- the context menu ----------------------------------------------------------
@@ -466,6 +508,7 @@ void TestListWindow::changesOnCurrentRowWhenNothingSelected()
     QFETCH(int, row);
     QFETCH(int, after);
     W->checkCompleted->click();
+    settle();
     setCurrent(row);
     QVERIFY(W->dbGrid->selectionModel()->selectedRows().isEmpty());
     const auto c = static_cast<TGridChange>(change);
@@ -482,6 +525,7 @@ void TestListWindow::changesOnCurrentRowWhenNothingSelected()
     for (int i = 0; i < NoteCount; ++i)
         QCOMPARE(CompletedOf(Db->module(), Ids[i]), i == row ? after : int(Notes[i].completed));
     // The list was rebuilt and shows the change.
+    settle();
     const int r = rowOf(Ids[row]);
     if (after < 0)
         QCOMPARE(r, -1);
@@ -492,6 +536,7 @@ void TestListWindow::changesOnCurrentRowWhenNothingSelected()
 void TestListWindow::changesOnSelectedRows()
 {
     W->checkCompleted->click();
+    settle();
     clickRow(0);
     clickRow(2, Qt::ControlModifier);
     clickRow(7, Qt::ControlModifier);
@@ -506,6 +551,7 @@ void TestListWindow::changesOnSelectedRows()
     QCOMPARE(Host->completions, (QList<C>{{Ids[0], true}, {Ids[2], true}, {Ids[7], true}}));
 
     Host->completions.clear();
+    settle();
     clickRow(1); // 会議, completed
     W->actGridUnCompleteExecute();
     QCOMPARE(CompletedOf(Db->module(), Ids[1]), 0);
@@ -547,6 +593,7 @@ void TestListWindow::deleteClosesWindowsWithTimerPaused()
     QVERIFY(Host->completions.isEmpty());
     QCOMPARE(Host->timerRanAtDiscard, (QList<bool>{false, false}));
     QCOMPARE(Host->Timer.isActive(), timerRunning);
+    settle();
     for (const int32_t id : keys) {
         QCOMPARE(CompletedOf(Db->module(), id), -1);
         QCOMPARE(rowOf(id), -1);
@@ -605,16 +652,39 @@ void TestListWindow::showNote()
 
 // --- selecting -------------------------------------------------------------------
 
-void TestListWindow::selectAllReadsEveryRow()
+void TestListWindow::selectAllSelectsEveryKey()
 {
-    AddNotes(Db->module(), 1500, QStringLiteral("DefaultUser"), "x");
+    const QList<int32_t> more = AddNotes(Db->module(), 1500, QStringLiteral("DefaultUser"), "x");
     W->hide();
     W->show();
+    settle();
     QCOMPARE(model().rowCount(), TListModel::FirstBatch);
     W->actGridSelAllExecute();
-    QCOMPARE(model().rowCount(), 5 + 1000); // every third generated note is completed
+    settle();
+    // Every open note is selected by its key; the rows are not read for it.
+    QList<int32_t> open = {Ids[0], Ids[2], Ids[4], Ids[5], Ids[7]};
+    for (int i = 0; i < more.size(); ++i)
+        if (i % 3 != 0) // every third generated note is completed
+            open << more[i];
+    std::sort(open.begin(), open.end());
+    QList<int32_t> keys = W->SelectedKeys();
+    std::sort(keys.begin(), keys.end());
+    QCOMPARE(keys, open);
+    QCOMPARE(model().rowCount(), TListModel::FirstBatch);
     QCOMPARE(selectedRows().size(), model().rowCount());
     QCOMPARE(W->dbGrid->currentIndex().row(), model().rowCount() - 1);
+    QVERIFY2(W->labelStatus->text().contains(QStringLiteral("1,005 件選択")),
+             qPrintable(W->labelStatus->text()));
+    // Rows read later, as the view scrolls, arrive selected.
+    model().fetchMore(QModelIndex());
+    settle();
+    QCOMPARE(model().rowCount(), TListModel::FirstBatch + TListModel::Batch);
+    QCOMPARE(selectedRows().size(), model().rowCount());
+    QCOMPARE(W->SelectedKeys().size(), open.size());
+    // A click of the user's own makes the selection what the grid shows.
+    clickRow(0, Qt::ControlModifier);
+    QCOMPARE(W->SelectedKeys().size(), model().rowCount() - 1);
+    QVERIFY(!W->SelectedKeys().contains(model().Row(0).IDKEY));
 }
 
 void TestListWindow::selectByCompletion_data()
@@ -632,11 +702,13 @@ void TestListWindow::selectByCompletion()
     QFETCH(QList<int>, rows);
     QFETCH(int, current);
     W->checkCompleted->click();
+    settle();
     clickRow(0);
     if (completed)
         W->actGridSelComplete->trigger();
     else
         W->actGridSelUnComplete->trigger();
+    settle();
     QCOMPARE(selectedRows(), rows);
     QCOMPARE(W->dbGrid->currentIndex().row(), current);
 }
@@ -647,9 +719,11 @@ void TestListWindow::selectCompletedWithoutAny()
     W->editSearch->setText(QStringLiteral("レポート"));
     AddNote(Db->module(), {"レポート2", "", TDateTime::fromDate(2026, 3, 1)});
     W->RefreshList();
+    settle();
     QCOMPARE(model().rowCount(), 2);
     clickRow(0);
     W->actGridSelCompleteExecute();
+    settle();
     QCOMPARE(selectedRows(), QList<int>());
     QCOMPARE(W->dbGrid->currentIndex().row(), 1);
 }
@@ -657,6 +731,7 @@ void TestListWindow::selectCompletedWithoutAny()
 void TestListWindow::clearAll()
 {
     W->actGridSelAllExecute();
+    settle();
     QCOMPARE(selectedRows().size(), 5);
     W->actGridClearAll->trigger();
     QCOMPARE(selectedRows(), QList<int>());
@@ -692,6 +767,7 @@ void TestListWindow::shiftClickRange()
     QFETCH(QList<int>, shift);
     QFETCH(QList<int>, selected);
     W->checkCompleted->click();
+    settle();
     for (const int r : plain)
         clickRow(r);
     for (const int r : ctrl)
@@ -726,6 +802,7 @@ void TestListWindow::rowColours()
     QFETCH(bool, focus);
     QFETCH(QColor, background);
     W->checkCompleted->click();
+    settle();
     setCurrent(0);
     if (select)
         W->dbGrid->selectionModel()->select(model().index(row, 0), QItemSelectionModel::Select |
@@ -819,6 +896,7 @@ void TestListWindow::searchFieldLength()
 {
     W->radioBody->click();
     W->editSearch->setText(QString(400, u'長'));
+    settle();
     QCOMPARE(W->editSearch->text().size(), MaxSearchLength);
     QCOMPARE(P->errors, QStringList());
     QVERIFY(W->isListOpen());
