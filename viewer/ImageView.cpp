@@ -177,6 +177,8 @@ void TImageViewDialog::LoadPicture(const QByteArray& data, const QString& fileNa
     }
     FFileName = fileName;
     Image->setToolTip(fileName);
+    // The caption of a framed viewer, and how the window list tells it apart.
+    setWindowTitle(fileName);
 }
 
 void TImageViewDialog::FitWindow(int h, int w)
