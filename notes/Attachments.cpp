@@ -294,7 +294,7 @@ void TFusenAttachments::ToolButtonClick(int32_t key)
             const QString name = q.field(QStringLiteral("FILENAME")).asString();
             q.close();
             if (!ShowPicture(key, data, name)) {
-                const QString path = platform::fileDialogs().saveFileName(name);
+                const QString path = platform::fileDialogs().saveFileName(name, {}, {});
                 if (!path.isEmpty()) {
                     // Written whole or not at all: a failed write leaves any
                     // earlier file of that name as it was.
