@@ -337,10 +337,12 @@ void TImageViewDialog::showEvent(QShowEvent* e)
     }
     QWidget::showEvent(e);
     measureFrame();
+    // A reparenting window manager frames the window a moment after it is
+    // mapped, and Qt learns of the frame later still: look again then.
+    for (int ms : {100, 400, 1000})
+        QTimer::singleShot(ms, this, &TImageViewDialog::measureFrame);
 }
 
-// A reparenting window manager frames the window after it is shown and says
-// so with a move; the frame then counts against the size limits.
 void TImageViewDialog::moveEvent(QMoveEvent* e)
 {
     QWidget::moveEvent(e);

@@ -3,8 +3,10 @@
 # real program on a real desktop, a due note, a PNG, a PDF and a text file
 # dragged from a small window with xdotool. Three buttons appear on the
 # note's bottom strip; a click on the PNG's button opens the picture window
-# at the picture's size (through the shipped plug-in); after the exit the
-# database holds the three files, linked to the note in the order dropped.
+# at the picture's size (through the shipped plug-in). Started again with the
+# window manager's frame, a picture larger than the screen opens in a window
+# whose frame stays within the work area. After the exit the database holds
+# the files, linked to the note in the order dropped.
 #
 #   kwil_attach_test.sh KWIL INITIALDB SESSION_TOOL
 #
@@ -23,6 +25,29 @@ kwil_session_prepare() {
 
 # The note: at (400, 300), 300 x 150, no frame; its bottom strip is 17 high.
 NOTE_X=400 NOTE_Y=300 NOTE_W=300 NOTE_H=150 STRIP_H=17
+
+# drag_files FILE...: drags the files from a window of their own onto the
+# note's body, as from a file manager; the note must take them.
+drag_files() {
+  rm -f ../dragsource.out
+  ../kwil_dragsource 60 600 "$@" >../dragsource.out 2>&1 &
+  wait_for 15 shown kwil-dragsource || fail "no drag source window"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^kwil-dragsource$' | head -n 1)")"
+  xdotool mousemove $((X + 60)) $((Y + 40)) mousedown 1
+  sleep 0.2
+  xdotool mousemove $((X + 70)) $((Y + 45))
+  sleep 0.3
+  local step
+  for step in 1 2 3 4 5 6; do
+    xdotool mousemove $((X + 60 + (NOTE_X + 150 - X - 60) * step / 6)) $((Y + 40 + (NOTE_Y + 60 - Y - 40) * step / 6))
+    sleep 0.2
+  done
+  sleep 0.5
+  xdotool mouseup 1
+  wait_for 10 grep -q 'dragsource:' ../dragsource.out || true
+  grep -q 'dragsource: copied' ../dragsource.out || fail "the note refused the drop: $(cat ../dragsource.out)"
+}
 
 if [ "${1:-}" = --inside ]; then
   command -v convert >/dev/null || { echo "SKIP: no ImageMagick"; exit 77; }
@@ -56,24 +81,7 @@ SQL
   "$KWIL_SESSION_TOOL" shot "$PWD/../attach-before.png" || fail "no screenshot"
 
   # Drag the three files from a window of their own onto the note's body.
-  ../kwil_dragsource 60 600 ../files/photo.png ../files/report.pdf ../files/memo.txt \
-    >../dragsource.out 2>&1 &
-  drag=$!
-  wait_for 15 shown kwil-dragsource || fail "no drag source window"
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^kwil-dragsource$' | head -n 1)")"
-  xdotool mousemove $((X + 60)) $((Y + 40)) mousedown 1
-  sleep 0.2
-  xdotool mousemove $((X + 70)) $((Y + 45))
-  sleep 0.3
-  for step in 1 2 3 4 5 6; do
-    xdotool mousemove $((X + 60 + (NOTE_X + 150 - X - 60) * step / 6)) $((Y + 40 + (NOTE_Y + 60 - Y - 40) * step / 6))
-    sleep 0.2
-  done
-  sleep 0.5
-  xdotool mouseup 1
-  wait_for 10 grep -q 'dragsource:' ../dragsource.out || true
-  grep -q 'dragsource: copied' ../dragsource.out || fail "the note refused the drop: $(cat ../dragsource.out)"
+  drag_files ../files/photo.png ../files/report.pdf ../files/memo.txt
   sleep 1
   xdotool mousemove 50 900
   sleep 0.5
@@ -116,11 +124,46 @@ SQL
   [ "$(xdotool search --onlyvisible --class kwil | wc -l)" -ge 1 ] || fail "no program windows"
 
   stop_kwil
+
+  # With the window manager's frame, a picture larger than the screen gets
+  # a window whose frame stays within the work area, in the picture's
+  # proportions.
+  printf '[Params]\nLowPriority=5\nFrameType=3\n' >Kwil.ini
+  convert -size 2000x1500 gradient:'#20a040-#f0f0f0' ../files/large.png || fail "cannot make the large picture"
+  ./kwil 2>>../kwil.err &
+  pid=$!
+  wait_for 30 shown AttachNote || fail "the note did not open again"
+  sleep 1
+  drag_files ../files/large.png
+  sleep 1
+  xdotool mousemove $((mid + 34)) "$cy"
+  sleep 0.3
+  xdotool click 1
+  wait_for 15 shown large.png || fail "no picture window for large.png"
+  sleep 1.5
+  "$KWIL_SESSION_TOOL" shot "$PWD/../attach-framed.png" || true
+  win=$(xdotool search --onlyvisible --name '^large.png$' | head -n 1)
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  extents=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  read -r fl fr ft fb <<<"$extents"
+  [ -n "$fb" ] || fail "no frame extents: $extents"
+  workarea=$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
+  read -r ax ay aw ah _ <<<"$workarea"
+  outer_w=$((WIDTH + fl + fr)) outer_h=$((HEIGHT + ft + fb))
+  [ "$outer_w" -le "$aw" ] && [ "$outer_h" -le "$ah" ] ||
+    fail "the framed window is ${outer_w}x${outer_h} outside, the work area ${aw}x${ah}"
+  # 4:3 within a pixel, and as large as the work area lets it be
+  [ $((WIDTH * 3 - HEIGHT * 4)) -le 4 ] && [ $((HEIGHT * 4 - WIDTH * 3)) -le 4 ] ||
+    fail "the framed window's client ${WIDTH}x${HEIGHT} is not 4:3"
+  [ "$outer_w" -ge $((aw - 2)) ] || [ "$outer_h" -ge $((ah - 2)) ] ||
+    fail "the framed window ${outer_w}x${outer_h} does not reach the work area ${aw}x${ah}"
+  stop_kwil
+
   out=$(echo "select 'row:' || a.IDKEY || '|' || a.FILENAME || '|' || l.FUSENID from ATTACHMENTS a join ATTACHLINK l on l.ATTACHID = a.IDKEY order by a.IDKEY;" |
     timeout 30 isql-fb -q -user SYSDBA KWIL.FDB 2>&1) || fail "isql-fb: $out"
   rows=$(echo "$out" | tr -d '\r' | grep -o 'row:.*' | sed 's/ *$//')
   names=$(echo "$rows" | cut -d'|' -f2,3 | tr '\n' ' ')
-  [ "$names" = "photo.png|1001 report.pdf|1001 memo.txt|1001 " ] || fail "stored attachments: $rows"
+  [ "$names" = "photo.png|1001 report.pdf|1001 memo.txt|1001 large.png|1001 " ] || fail "stored attachments: $rows"
   # consecutive keys from the generator
   k1=$(echo "$rows" | sed -n 1p | cut -d'|' -f1); k1=${k1#row:}
   k3=$(echo "$rows" | sed -n 3p | cut -d'|' -f1); k3=${k3#row:}
