@@ -73,13 +73,14 @@ protected:
 
 TImageViewDialog::TImageViewDialog(QWidget* owner, TdbmNotes& db, int frameType,
                                    const QRect& workArea)
-    : QWidget(owner, Qt::Window), FDB(db), FWorkArea(workArea)
+    // A tool window, as every window of the program: no taskbar button.
+    : QWidget(owner, Qt::Tool), FDB(db), FWorkArea(workArea)
 {
     switch (frameType) {
     case 0:
     case 1:
     case 2:
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         FBorderWidth = frameType;
         break;
     default:

@@ -49,6 +49,15 @@ drag_files() {
   grep -q 'dragsource: copied' ../dragsource.out || fail "the note refused the drop: $(cat ../dragsource.out)"
 }
 
+# no_taskbar_button WINDOW: the window is one a taskbar leaves out (a
+# utility window, as the notes are, or one that asks to be skipped).
+no_taskbar_button() {
+  local props
+  props=$(xprop -id "$1" _NET_WM_STATE _NET_WM_WINDOW_TYPE | tr '\n' ' ')
+  echo "$props" | grep -q -e _NET_WM_WINDOW_TYPE_UTILITY -e _NET_WM_STATE_SKIP_TASKBAR ||
+    fail "window $1 would get a taskbar button: $props"
+}
+
 if [ "${1:-}" = --inside ]; then
   command -v convert >/dev/null || { echo "SKIP: no ImageMagick"; exit 77; }
   enter_program
@@ -120,6 +129,7 @@ SQL
   "$KWIL_SESSION_TOOL" shot "$PWD/../attach-viewer.png" || true
   eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^photo.png$' | head -n 1)")"
   [ "$WIDTH" -eq 240 ] && [ "$HEIGHT" -eq 160 ] || fail "the picture window is ${WIDTH}x${HEIGHT}, not 240x160"
+  no_taskbar_button "$(xdotool search --onlyvisible --name '^photo.png$' | head -n 1)"
   # No save dialog: the picture was decoded.
   [ "$(xdotool search --onlyvisible --class kwil | wc -l)" -ge 1 ] || fail "no program windows"
 
@@ -144,6 +154,7 @@ SQL
   "$KWIL_SESSION_TOOL" shot "$PWD/../attach-framed.png" || true
   win=$(xdotool search --onlyvisible --name '^large.png$' | head -n 1)
   eval "$(xdotool getwindowgeometry --shell "$win")"
+  no_taskbar_button "$win"
   extents=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
   read -r fl fr ft fb <<<"$extents"
   [ -n "$fb" ] || fail "no frame extents: $extents"

@@ -193,6 +193,7 @@ void TestImageView::frameTypes()
     QFETCH(int, border);
     TImageViewDialog* v = viewer(frameType);
     QCOMPARE(bool(v->windowFlags() & Qt::FramelessWindowHint), frameless);
+    QCOMPARE(v->windowType(), Qt::Tool); // no taskbar button, framed or not
     QCOMPARE(v->borderWidth(), border);
     v->LoadPicture(bmpBytes(100, 50, Qt::red), QStringLiteral("p.bmp"));
     QCOMPARE(v->clientSize(), QSize(100, 50));
