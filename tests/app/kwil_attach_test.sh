@@ -3,7 +3,8 @@
 # real program on a real desktop, a due note, a PNG, a PDF and a text file
 # dragged from a small window with xdotool. Three buttons appear on the
 # note's bottom strip; a click on the PNG's button opens the picture window
-# at the picture's size (through the shipped plug-in). Started again with the
+# at the picture's size (through the shipped plug-in), the PDF's button a
+# save dialog that writes the file as dropped. Started again with the
 # window manager's frame, a picture larger than the screen opens in a window
 # whose frame stays within the work area. After the exit the database holds
 # the files, linked to the note in the order dropped.
@@ -133,6 +134,23 @@ SQL
   # No save dialog: the picture was decoded.
   [ "$(xdotool search --onlyvisible --class kwil | wc -l)" -ge 1 ] || fail "no program windows"
 
+
+  # The PDF's button offers the file for saving under its stored name; the
+  # file written is the one dropped, byte for byte.
+  xdotool mousemove "$mid" "$cy"
+  sleep 0.3
+  xdotool click 1
+  wait_for 15 xdotool search --onlyvisible --name 'Save|保存' || fail "no save dialog for the PDF"
+  sleep 1
+  "$KWIL_SESSION_TOOL" shot "$PWD/../attach-save.png" || true
+  dialog=$(xdotool search --onlyvisible --name 'Save|保存' | head -n 1)
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$(readlink -f ..)/saved.pdf"
+  xdotool key Return
+  wait_for 10 test -s ../saved.pdf || fail "the PDF was not saved"
+  sleep 0.5
+  cmp -s ../saved.pdf ../files/report.pdf || fail "the saved PDF differs from the dropped one"
   stop_kwil
 
   # With the window manager's frame, a picture larger than the screen gets
