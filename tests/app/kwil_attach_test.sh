@@ -151,6 +151,26 @@ SQL
   wait_for 10 test -s ../saved.pdf || fail "the PDF was not saved"
   sleep 0.5
   cmp -s ../saved.pdf ../files/report.pdf || fail "the saved PDF differs from the dropped one"
+
+  # The picture window's "ファイルの保存" opens on the picture's own type and
+  # writes the stored bytes.
+  viewer=$(xdotool search --onlyvisible --name '^photo.png$' | head -n 1)
+  eval "$(xdotool getwindowgeometry --shell "$viewer")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+  sleep 0.7
+  # 元のサイズに戻す, 縦横比を維持する, ファイルの保存 (原寸大で表示する is hidden)
+  xdotool key --delay 150 Down Down Down Return
+  wait_for 15 xdotool search --onlyvisible --name 'Save|保存' || fail "no save dialog from the picture window"
+  sleep 1
+  "$KWIL_SESSION_TOOL" shot "$PWD/../attach-viewer-save.png" || true
+  dialog=$(xdotool search --onlyvisible --name 'Save|保存' | head -n 1)
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$(readlink -f ..)/saved-picture.png"
+  xdotool key Return
+  wait_for 10 test -s ../saved-picture.png || fail "the picture was not saved"
+  sleep 0.5
+  cmp -s ../saved-picture.png ../files/photo.png || fail "the saved picture differs from the dropped one"
   stop_kwil
 
   # With the window manager's frame, a picture larger than the screen gets
