@@ -2,6 +2,7 @@
 
 #include "app/About.h"
 #include "app/Application.h"
+#include "app/Commands.h"
 #include "app/Restore.h"
 #include "db/DBModFusen.h"
 #include "db/FbServices.h"
@@ -367,21 +368,10 @@ void TMainForm::TimerMTimer()
     }
 }
 
-void TMainForm::StartRssThread(bool reloadWhenDone)
+TRssThread* TMainForm::LaunchRssThread(bool reloadWhenDone)
 {
-    TRssRunSettings s;
-    s.StartTime = platform::now();
-    s.UserID = FSettings.UserID;
-    s.PosTop = FSettings.DefaultPos.Top;
-    s.PosLeft = FSettings.DefaultPos.Left;
-    s.PosWidth = FSettings.DefaultPos.Width;
-    s.PosHeight = FSettings.DefaultPos.Height;
-    s.StepX = FSettings.DefaultPos.DW;
-    s.StepY = FSettings.DefaultPos.DH;
-    s.AlphaBlend = FSettings.AlphaBlend;
-    const QRect area = platform::screens().primaryWorkArea();
-    s.WorkWidth = area.width();
-    s.WorkHeight = area.height();
+    const TRssRunSettings s =
+        FeedRunSettings(FSettings, platform::screens().primaryWorkArea(), platform::now());
     auto* run = new TRssThread(FDB, s, this);
     // finished() comes from the run's thread; the handlers run queued here.
     connect(run, &QThread::finished, this,
@@ -389,6 +379,22 @@ void TMainForm::StartRssThread(bool reloadWhenDone)
             Qt::QueuedConnection);
     connect(run, &QThread::finished, run, &QObject::deleteLater, Qt::QueuedConnection);
     ++FRssThreadCount;
+    return run;
+}
+
+void TMainForm::StartRssThread(bool reloadWhenDone)
+{
+    LaunchRssThread(reloadWhenDone)->start();
+}
+
+void TMainForm::StartFeedImport(std::function<void(bool, int, const QString&)> done)
+{
+    // Like the tray's command: the desktop is loaded again once it is over.
+    TRssThread* run = LaunchRssThread(true);
+    connect(
+        run, &QThread::finished, this,
+        [run, done = std::move(done)] { done(run->Committed(), run->Imported(), run->Error()); },
+        Qt::QueuedConnection);
     run->start();
 }
 

@@ -12,7 +12,7 @@ KWIL_PACKAGES=(
   libpng-dev libgif-dev libwebp-dev
   libbenchmark-dev
   xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip adwaita-icon-theme
-  python3 openssl poppler-utils
+  python3 python3-icalendar openssl poppler-utils
 )
 
 kwil_install_deps() {
