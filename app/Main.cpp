@@ -292,8 +292,8 @@ bool TMainForm::RestoreAtStart()
         return true;
 
     TRestoreCandidates candidates;
-    for (const QString& folder :
-         RestoreSearchFolders(FSettings.BackupFolder, FDB.DBFolder(), TProgramFolder::path()))
+    for (const QString& folder : RestoreSearchFolders(FSettings.BackupFolder, FDB.DBFolder(),
+                                                      TProgramFolder::initialBackupFolder()))
         candidates.FindBackupFiles(folder, QStringLiteral("*.FBK"));
 
     if (candidates.isEmpty()) {
@@ -324,6 +324,20 @@ bool TMainForm::RestoreAtStart()
         }
         chosen = candidates.items().at(tags.at(picked)).path;
         done = QStringLiteral("データベースファイルが復元されました");
+    }
+
+    // An installed program's first start makes the user's data folder; a
+    // folder the user named is never made up, lest a restore fill the mount
+    // point of a missing drive.
+    if (FDB.DBFolder() == TProgramFolder::dataFolder()) {
+        QString reason;
+        if (!TProgramFolder::makeFolder(FDB.DBFolder(), &reason)) {
+            qCWarning(lcMain) << "data folder:" << reason;
+            platform::messages().showError(QStringLiteral("データフォルダを作成できません: ") +
+                                           FDB.DBFolder());
+            requestEnd();
+            return false;
+        }
     }
 
     try {
@@ -513,7 +527,7 @@ QString TMainForm::BackupDatabase(const QString& suffix)
     if (folder.isEmpty())
         folder = FDB.DBFolder();
     if (folder.isEmpty())
-        folder = TProgramFolder::path();
+        folder = TProgramFolder::dataFolder();
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
     const QString path = folder + u'/' + BackupFileName(FDB.DBFile(), suffix);

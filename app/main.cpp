@@ -8,6 +8,7 @@
 #include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
 #include "platform/Tray.h"
+#include "platform/Wayland.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,6 +75,7 @@ int run(TKwilApplication& app, const TCommand& command)
 
 int main(int argc, char* argv[])
 {
+    platform::SelectXcbOnWayland();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

@@ -13,6 +13,7 @@ KWIL_PACKAGES=(
   libbenchmark-dev
   xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip adwaita-icon-theme
   python3 python3-icalendar openssl poppler-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 kwil_install_deps() {
