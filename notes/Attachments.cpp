@@ -53,6 +53,28 @@ std::optional<QByteArray> readWholeFile(const QString& path)
     return data;
 }
 
+// A desktop without an icon theme of its own (a bare window manager leaves
+// Qt on "hicolor", which has no file-type icons) still has the XDG default
+// theme. Its picture is taken at once: a themed icon follows whatever theme
+// is in force when it is drawn, and the one in force is put back.
+QIcon iconFromDefaultTheme(const QStringList& names)
+{
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != QLatin1String("hicolor"))
+        return QIcon();
+    QIcon::setThemeName(QStringLiteral("default"));
+    QIcon found;
+    for (const QString& name : names) {
+        const QPixmap pixmap = QIcon::fromTheme(name).pixmap(AttachIconSize, AttachIconSize);
+        if (!pixmap.isNull()) {
+            found = QIcon(pixmap);
+            break;
+        }
+    }
+    QIcon::setThemeName(current);
+    return found;
+}
+
 } // namespace
 
 // --- icons -----------------------------------------------------------------
@@ -82,6 +104,8 @@ int TFileIcons::GetFileIconIndex(const QString& fileName)
     QIcon icon = QIcon::fromTheme(mime.iconName());
     if (icon.isNull())
         icon = QIcon::fromTheme(mime.genericIconName());
+    if (icon.isNull())
+        icon = iconFromDefaultTheme({mime.iconName(), mime.genericIconName()});
     if (icon.isNull())
         icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     FIcons << icon;
@@ -270,7 +294,7 @@ void TFusenAttachments::ToolButtonClick(int32_t key)
             const QString name = q.field(QStringLiteral("FILENAME")).asString();
             q.close();
             if (!ShowPicture(key, data, name)) {
-                const QString path = platform::fileDialogs().saveFileName(name);
+                const QString path = platform::fileDialogs().saveFileName(name, {}, {});
                 if (!path.isEmpty()) {
                     // Written whole or not at all: a failed write leaves any
                     // earlier file of that name as it was.

@@ -6,23 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-QPoint SnapToWorkArea(const QRect& r, const QRect& area, int distance)
-{
-    const int areaRight = area.x() + area.width();
-    const int areaBottom = area.y() + area.height();
-    int x = r.x();
-    int y = r.y();
-    if (std::abs(r.x() - area.x()) <= distance)
-        x = area.x();
-    else if (std::abs(r.x() + r.width() - areaRight) <= distance)
-        x = areaRight - r.width();
-    if (std::abs(r.y() - area.y()) <= distance)
-        y = area.y();
-    else if (std::abs(r.y() + r.height() - areaBottom) <= distance)
-        y = areaBottom - r.height();
-    return QPoint(x, y);
-}
-
 bool IsReachable(const QRect& r, const QList<QRect>& areas)
 {
     const int needW = std::min(ReachableWidth, r.width());

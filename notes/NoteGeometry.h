@@ -20,10 +20,6 @@ inline THitZone NoteHitZone(int x, int y, int clientWidth, int clientHeight)
     return HitZoneAt(x, y, clientWidth, clientHeight);
 }
 
-// A window's position after snapping each of its edges that lies within
-// distance pixels of the same edge of the work area onto it.
-QPoint SnapToWorkArea(const QRect& r, const QRect& area, int distance = 10);
-
 // A note is reachable when a piece of it at least this large lies inside a
 // work area; otherwise it is brought back whole into the nearest one.
 constexpr int ReachableWidth = 32;

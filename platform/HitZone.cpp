@@ -1,6 +1,7 @@
 #include "HitZone.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 THitZone HitZoneAt(int x, int y, int cw, int ch)
 {
@@ -67,6 +68,23 @@ Qt::CursorShape HitZoneCursor(THitZone zone, Qt::CursorShape interior)
         break;
     }
     return interior;
+}
+
+QPoint SnapToWorkArea(const QRect& r, const QRect& area, int distance)
+{
+    const int areaRight = area.x() + area.width();
+    const int areaBottom = area.y() + area.height();
+    int x = r.x();
+    int y = r.y();
+    if (std::abs(r.x() - area.x()) <= distance)
+        x = area.x();
+    else if (std::abs(r.x() + r.width() - areaRight) <= distance)
+        x = areaRight - r.width();
+    if (std::abs(r.y() - area.y()) <= distance)
+        y = area.y();
+    else if (std::abs(r.y() + r.height() - areaBottom) <= distance)
+        y = areaBottom - r.height();
+    return QPoint(x, y);
 }
 
 QRect ResizeByEdges(const QRect& start, Qt::Edges edges, int dx, int dy, QSize minimum)

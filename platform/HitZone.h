@@ -23,6 +23,9 @@ THitZone HitZoneAt(int x, int y, int clientWidth, int clientHeight);
 Qt::Edges HitZoneEdges(THitZone zone);
 // The pointer shape over a zone; the interior keeps the control's own.
 Qt::CursorShape HitZoneCursor(THitZone zone, Qt::CursorShape interior);
+// A window's position after snapping each of its edges that lies within
+// distance pixels of the same edge of the work area onto it.
+QPoint SnapToWorkArea(const QRect& r, const QRect& area, int distance = 10);
 // The bounds after dragging the given edges by (dx, dy), holding the
 // opposite edges and keeping at least the minimum size.
 QRect ResizeByEdges(const QRect& start, Qt::Edges edges, int dx, int dy, QSize minimum);

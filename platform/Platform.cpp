@@ -110,7 +110,7 @@ public:
 class NoFileDialogs : public FileDialogs
 {
 public:
-    QString saveFileName(const QString& proposedName) override
+    QString saveFileName(const QString& proposedName, const QStringList&, const QString&) override
     {
         qCWarning(lcPlatform).noquote() << "unanswered save dialog:" << proposedName;
         return QString();

@@ -87,9 +87,12 @@ class FileDialogs
 {
 public:
     virtual ~FileDialogs() = default;
-    // A save dialog proposing proposedName, without a file type filter; it
-    // asks before overwriting. Returns the chosen path, or "" when cancelled.
-    virtual QString saveFileName(const QString& proposedName) = 0;
+    // A save dialog proposing proposedName; it asks before overwriting.
+    // filters ("description (*.a *.b)") are the file types it offers, none
+    // for no filter, opening on selectedFilter. The chosen type converts
+    // nothing. Returns the chosen path, or "" when cancelled.
+    virtual QString saveFileName(const QString& proposedName, const QStringList& filters,
+                                 const QString& selectedFilter) = 0;
 };
 
 struct Services

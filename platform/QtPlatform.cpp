@@ -88,10 +88,15 @@ int QtPicker::pick(const QString& caption, const QStringList& lines, int presele
     return dlg.execPick();
 }
 
-QString QtFileDialogs::saveFileName(const QString& proposedName)
+QString QtFileDialogs::saveFileName(const QString& proposedName, const QStringList& filters,
+                                    const QString& selectedFilter)
 {
-    // Overwrite prompt and an existing folder are the dialog's defaults.
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), proposedName);
+    // Overwrite prompt and an existing folder are the dialog's defaults; no
+    // default suffix, so the name is kept as typed whatever type is chosen.
+    QString selected = selectedFilter;
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), proposedName,
+                                        filters.join(QStringLiteral(";;")),
+                                        filters.isEmpty() ? nullptr : &selected);
 }
 
 void installDesktopServices()

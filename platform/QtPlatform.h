@@ -50,7 +50,8 @@ public:
 class QtFileDialogs : public FileDialogs
 {
 public:
-    QString saveFileName(const QString& proposedName) override;
+    QString saveFileName(const QString& proposedName, const QStringList& filters,
+                         const QString& selectedFilter) override;
 };
 
 // Installs the implementations above; call once the application object exists.

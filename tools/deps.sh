@@ -11,7 +11,7 @@ KWIL_PACKAGES=(
   zlib1g-dev libgcrypt20-dev libcurl4-openssl-dev libxml2-dev libjpeg62-turbo-dev
   libpng-dev libgif-dev libwebp-dev
   libbenchmark-dev
-  xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip
+  xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip adwaita-icon-theme
   python3 python3-icalendar openssl poppler-utils
   desktop-file-utils appstream dpkg-dev
 )

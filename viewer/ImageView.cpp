@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "viewer/ImagePlugins.h"
 #include "viewer/PictureDecode.h"
+#include "viewer/PictureFormats.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -19,6 +20,10 @@
 namespace {
 
 const int MinWindowSize = 32;
+// A window-system move or size that reports no release ends after this quiet
+// time; once the button is known to be up, after the shorter one.
+const int NoReleaseMSecs = 3000;
+const int SettleMSecs = 250;
 const QColor Silver(192, 192, 192);
 
 // Nearest integer, ties to even.
@@ -28,6 +33,17 @@ int roundEven(double v)
 }
 
 } // namespace
+
+TViewerLimits ViewerSizeLimits(QSize workArea, QSize frameExtra)
+{
+    frameExtra = frameExtra.expandedTo(QSize(0, 0));
+    TViewerLimits l;
+    l.minimum = QSize(std::max(1, MinWindowSize - frameExtra.width()),
+                      std::max(1, MinWindowSize - frameExtra.height()));
+    l.maximum = QSize(std::max(l.minimum.width(), workArea.width() - frameExtra.width()),
+                      std::max(l.minimum.height(), workArea.height() - frameExtra.height()));
+    return l;
+}
 
 // The picture control: fills its place keeping the picture's proportions,
 // or shows the picture at its own size inside the scroll area.
@@ -57,13 +73,14 @@ protected:
 
 TImageViewDialog::TImageViewDialog(QWidget* owner, TdbmNotes& db, int frameType,
                                    const QRect& workArea)
-    : QWidget(owner, Qt::Window), FDB(db), FWorkArea(workArea)
+    // A tool window, as every window of the program: no taskbar button.
+    : QWidget(owner, Qt::Tool), FDB(db), FWorkArea(workArea)
 {
     switch (frameType) {
     case 0:
     case 1:
     case 2:
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         FBorderWidth = frameType;
         break;
     default:
@@ -91,12 +108,14 @@ TImageViewDialog::TImageViewDialog(QWidget* owner, TdbmNotes& db, int frameType,
     FScroll->viewport()->setMouseTracking(true);
     installEventFilter(this);
 
-    const QSize extra = outerExtra();
-    setMinimumSize(std::max(0, MinWindowSize - extra.width()) + 2 * FBorderWidth,
-                   std::max(0, MinWindowSize - extra.height()) + 2 * FBorderWidth);
-    setMaximumSize(std::max(MinWindowSize, FWorkArea.width() - extra.width()),
-                   std::max(MinWindowSize, FWorkArea.height() - extra.height()));
+    // Our own border is drawn inside the widget: until the window system
+    // frames the window, the widget's size is the outer size.
+    const TViewerLimits limits = ViewerSizeLimits(FWorkArea.size(), QSize(0, 0));
+    setMinimumSize(limits.minimum);
+    setMaximumSize(limits.maximum);
     resize(200 + 2 * FBorderWidth, 200 + 2 * FBorderWidth);
+    FDragQuiet.setSingleShot(true);
+    connect(&FDragQuiet, &QTimer::timeout, this, &TImageViewDialog::endSystemDrag);
 
     FMenu = new QMenu(this);
     popReset = FMenu->addAction(QStringLiteral("元のサイズに戻す"));
@@ -130,11 +149,36 @@ QWidget* TImageViewDialog::imageControl() const
     return Image;
 }
 
-// The window frame a framed window adds around its client; ours draws its own
-// border inside the widget, so the outer size is the widget's size.
-QSize TImageViewDialog::outerExtra() const
+void TImageViewDialog::ApplyFrameExtra(QSize extra)
 {
-    return QSize(0, 0);
+    if (extra == FFrameExtra)
+        return;
+    FFrameExtra = extra;
+    const QSize before = size();
+    const TViewerLimits limits = ViewerSizeLimits(FWorkArea.size(), extra);
+    setMinimumSize(limits.minimum);
+    setMaximumSize(limits.maximum);
+    FScroll->setGeometry(FBorderWidth, FBorderWidth, clientSize().width(), clientSize().height());
+    if (size() == before || FPicture.isNull())
+        return;
+    const QSize c = clientSize();
+    if (!isActualSize())
+        FitWindow(c.height(), c.width());
+    if (FPicture.height() > clientSize().height() || FPicture.width() > clientSize().width())
+        popOriginal->setVisible(true);
+    if (!FUserMoved && isVisible())
+        move(FWorkArea.center() -
+             QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+}
+
+void TImageViewDialog::measureFrame()
+{
+    if (!isVisible())
+        return;
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    ApplyFrameExtra(QSize(std::max(0, frame.width() - inner.width()),
+                          std::max(0, frame.height() - inner.height())));
 }
 
 QSize TImageViewDialog::clientSize() const
@@ -177,13 +221,18 @@ void TImageViewDialog::LoadPicture(const QByteArray& data, const QString& fileNa
     }
     FFileName = fileName;
     Image->setToolTip(fileName);
+    // The caption of a framed viewer, and how the window list tells it apart.
+    setWindowTitle(fileName);
 }
 
 void TImageViewDialog::FitWindow(int h, int w)
 {
     if (isKeepAspect() && !FPicture.isNull()) {
         const double r = double(FPicture.height()) / double(FPicture.width());
-        const double s = double(Image->height()) / double(std::max(1, Image->width()));
+        // The picture control fills the client area unless it shows the
+        // picture at its own size; its layout may not have caught up yet.
+        const QSize image = isActualSize() ? Image->size() : clientSize();
+        const double s = double(image.height()) / double(std::max(1, image.width()));
         if (r > s) {
             setClientHeight(h);
             setClientWidth(roundEven(clientSize().height() / r));
@@ -250,7 +299,9 @@ void TImageViewDialog::actOriginalExecute()
 
 void TImageViewDialog::actFileSaveExecute()
 {
-    const QString path = platform::fileDialogs().saveFileName(FFileName);
+    const QStringList filters = PictureSaveFilters(TImagePlugins::instance().Extensions());
+    const QString path = platform::fileDialogs().saveFileName(
+        FFileName, filters, PictureSaveFilterFor(filters, FFileName));
     if (path.isEmpty())
         return;
     FDB.BeginWork();
@@ -286,6 +337,27 @@ void TImageViewDialog::showEvent(QShowEvent* e)
         move(FWorkArea.center() - QPoint(width() / 2, height() / 2));
     }
     QWidget::showEvent(e);
+    measureFrame();
+    // A reparenting window manager frames the window a moment after it is
+    // mapped, and Qt learns of the frame later still: look again then.
+    for (int ms : {100, 400, 1000})
+        QTimer::singleShot(ms, this, &TImageViewDialog::measureFrame);
+}
+
+void TImageViewDialog::moveEvent(QMoveEvent* e)
+{
+    QWidget::moveEvent(e);
+    measureFrame();
+    if (FSystemDrag)
+        FDragQuiet.start(); // at the same interval: still moving, or settling
+}
+
+void TImageViewDialog::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    FScroll->setGeometry(FBorderWidth, FBorderWidth, clientSize().width(), clientSize().height());
+    if (FSystemDrag)
+        FDragQuiet.start();
 }
 
 void TImageViewDialog::paintEvent(QPaintEvent* e)
@@ -322,6 +394,8 @@ void TImageViewDialog::ImageMouseMove(QWidget* control, QPoint globalPos, Qt::Mo
                              clientSize().height());
         return;
     }
+    if (FSystemDrag && !(buttons & Qt::LeftButton))
+        FDragQuiet.start(SettleMSecs);
     const QPoint c = mapFromGlobal(globalPos) - QPoint(FBorderWidth, FBorderWidth);
     const QSize cs = clientSize();
     const THitZone zone = HitZoneAt(c.x(), c.y(), cs.width(), cs.height());
@@ -334,28 +408,55 @@ void TImageViewDialog::ImageMouseMove(QWidget* control, QPoint globalPos, Qt::Mo
     const bool bySystem =
         w && (zone == THitZone::Interior ? w->startSystemMove()
                                          : w->startSystemResize(HitZoneEdges(zone)));
+    FUserMoved = true;
+    FDragZone = zone;
     if (!bySystem) {
         FManualDrag = true;
-        FDragZone = zone;
         FDragStart = globalPos;
         FDragBounds = geometry();
-    } else if (zone != THitZone::Interior && !isActualSize()) {
-        // The window system's size loop ends with the button; fit then.
-        FManualDrag = false;
-        FDragZone = zone;
+    } else {
+        // The window system's loop ends with the button, which it may keep
+        // to itself: the window's last move ends it then.
+        FSystemDrag = true;
+        FDragQuiet.start(NoReleaseMSecs);
     }
 }
 
 void TImageViewDialog::ImageMouseUp()
 {
     FMouseDown = false;
+    if (FSystemDrag) {
+        // The window manager reports its last steps after the release.
+        FDragQuiet.start(SettleMSecs);
+        return;
+    }
+    if (FManualDrag)
+        endSystemDrag();
+}
+
+// The end of a move or size: a moved window snaps to the screen's edges, a
+// sized one takes the picture's proportions again.
+void TImageViewDialog::endSystemDrag()
+{
+    FDragQuiet.stop();
     const bool sized = FDragZone != THitZone::Interior;
     FManualDrag = false;
+    FSystemDrag = false;
     FDragZone = THitZone::Interior;
-    if (sized && !isActualSize()) {
+    if (!sized) {
+        snapToScreenEdges();
+    } else if (!isActualSize()) {
         const QSize c = clientSize();
         FitWindow(c.height(), c.width());
     }
+}
+
+void TImageViewDialog::snapToScreenEdges()
+{
+    const QRect outer = frameGeometry();
+    const QPoint snapped = SnapToWorkArea(outer, platform::screens().workAreaFor(outer));
+    if (snapped != outer.topLeft())
+        move(snapped);
 }
 
 bool TImageViewDialog::eventFilter(QObject* watched, QEvent* e)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -13,6 +14,16 @@ class QMenu;
 class QScrollArea;
 class TdbmNotes;
 class TPictureView;
+
+// The least and greatest size of the viewer's widget such that its outer
+// size, with what the window system's frame adds, stays between 32 x 32 and
+// the work area's size.
+struct TViewerLimits
+{
+    QSize minimum;
+    QSize maximum;
+};
+TViewerLimits ViewerSizeLimits(QSize workArea, QSize frameExtra);
 
 // One picture attachment in a small window that sizes itself to the picture
 // and is moved or sized by dragging anywhere on it. Closing hides it; it is
@@ -54,10 +65,16 @@ public:
     QAction* popClose = nullptr;
     QScrollArea* scrollArea() const { return FScroll; }
     QWidget* imageControl() const;
+    // Takes what the window system's frame adds around the widget (known
+    // once the window is shown) into the size limits, and fits the picture
+    // again when they shrink the window.
+    void ApplyFrameExtra(QSize extra);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
@@ -66,13 +83,17 @@ private:
     void ImageMouseUp();
     void setClientWidth(int w);
     void setClientHeight(int h);
-    QSize outerExtra() const;
     void applyImageMode();
+    void measureFrame();
+    void endSystemDrag();
+    void snapToScreenEdges();
 
     TdbmNotes& FDB;
     QImage FPicture;
     QString FFileName;
     QRect FWorkArea;
+    QSize FFrameExtra{0, 0};
+    bool FUserMoved = false;
     int FBorderWidth = 0;
     bool FPlaced = false;
     QScrollArea* FScroll = nullptr;
@@ -84,6 +105,10 @@ private:
     int FDownY = 0;
     // A move or size we drive ourselves where the window system cannot.
     bool FManualDrag = false;
+    // A move or size the window system runs; its end is the release, or
+    // the window's last move when no release comes.
+    bool FSystemDrag = false;
+    QTimer FDragQuiet;
     THitZone FDragZone = THitZone::Interior;
     QPoint FDragStart;
     QRect FDragBounds;

@@ -104,9 +104,12 @@ class TestFileDialogs : public platform::FileDialogs
 {
 public:
     explicit TestFileDialogs(TestPlatform* p) : P(p) {}
-    QString saveFileName(const QString& proposedName) override
+    QString saveFileName(const QString& proposedName, const QStringList& filters,
+                         const QString& selectedFilter) override
     {
         P->saveDialogs << proposedName;
+        P->saveFilters << filters;
+        P->saveSelectedFilters << selectedFilter;
         P->log << QStringLiteral("save: ") + proposedName;
         if (P->FSaveAnswers.isEmpty()) {
             QTest::qFail(qPrintable(QStringLiteral("unexpected save dialog: ") + proposedName),
@@ -164,5 +167,7 @@ void TestPlatform::clear()
     opened.clear();
     picks.clear();
     saveDialogs.clear();
+    saveFilters.clear();
+    saveSelectedFilters.clear();
     beeps = 0;
 }

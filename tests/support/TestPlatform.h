@@ -56,6 +56,9 @@ public:
     // Save dialogs shown (their proposed names); each takes the next queued
     // path ("" cancels). One asked without a queued answer fails the test.
     QStringList saveDialogs;
+    // Their file types and the type each opened on, in the same order.
+    QList<QStringList> saveFilters;
+    QStringList saveSelectedFilters;
     void answerNextSave(const QString& path) { FSaveAnswers.enqueue(path); }
     int pendingSaves() const { return FSaveAnswers.size(); }
     QString clipboardText;

@@ -1,8 +1,10 @@
 #include "TestPictures.h"
 #include "support/TestDatabase.h"
 #include "support/TestPlatform.h"
+#include "viewer/ImagePlugins.h"
 #include "viewer/ImageView.h"
 #include "viewer/PictureDecode.h"
+#include "viewer/PictureFormats.h"
 
 #include <QAction>
 #include <QFile>
@@ -36,6 +38,15 @@ private Q_SLOTS:
     void sizingSnapsBackToTheProportions();
     void saveWritesTheStoredBytes();
     void saveOfAGoneRowWritesNothing();
+    void saveOffersThePictureFormats_data();
+    void saveOffersThePictureFormats();
+    void sizeLimits_data();
+    void sizeLimits();
+    void smallPictureInABorder_data();
+    void smallPictureInABorder();
+    void windowFrameCountsAgainstTheWorkArea();
+    void dragSnapsToTheScreenEdges_data();
+    void dragSnapsToTheScreenEdges();
 
 private:
     TImageViewDialog* viewer(int frameType = 0, QRect area = QRect(0, 0, 1280, 1024));
@@ -57,6 +68,7 @@ void TestImageView::cleanup()
 {
     qDeleteAll(FViewers);
     FViewers.clear();
+    TImagePlugins::instance().Clear();
     delete D;
     D = nullptr;
     delete P;
@@ -181,6 +193,7 @@ void TestImageView::frameTypes()
     QFETCH(int, border);
     TImageViewDialog* v = viewer(frameType);
     QCOMPARE(bool(v->windowFlags() & Qt::FramelessWindowHint), frameless);
+    QCOMPARE(v->windowType(), Qt::Tool); // no taskbar button, framed or not
     QCOMPARE(v->borderWidth(), border);
     v->LoadPicture(bmpBytes(100, 50, Qt::red), QStringLiteral("p.bmp"));
     QCOMPARE(v->clientSize(), QSize(100, 50));
@@ -314,6 +327,166 @@ void TestImageView::saveOfAGoneRowWritesNothing()
     QVERIFY(!QFile::exists(target));
     QVERIFY(P->errors.isEmpty());
     QVERIFY(D->module().Savepoints().isEmpty());
+}
+
+void TestImageView::saveOffersThePictureFormats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("plugin");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("png, plug-in") << QStringLiteral("photo.png") << true
+                                  << QStringLiteral("PNG 画像 (*.png)");
+    QTest::newRow("webp, plug-in")
+        << QStringLiteral("photo.WEBP") << true << QStringLiteral("WEBP 画像 (*.webp)");
+    QTest::newRow("png, no plug-in") << QStringLiteral("photo.png") << false << QString();
+    QTest::newRow("bmp") << QStringLiteral("pic.bmp") << true
+                         << QStringLiteral("ビットマップ (*.bmp)");
+    QTest::newRow("jpeg") << QStringLiteral("pic.jpeg") << false
+                          << QStringLiteral("jpeg (*.jpg *.jpeg)");
+    QTest::newRow("no extension") << QStringLiteral("scan") << true << QString();
+}
+
+// The dialog offers the known picture formats, opens on the stored
+// picture's own, and whatever is chosen the bytes go out unchanged.
+void TestImageView::saveOffersThePictureFormats()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, plugin);
+    QFETCH(QString, selected);
+    if (plugin)
+        QVERIFY(TImagePlugins::instance().Load(QStringLiteral(IMAGES_SPI)));
+    // BMP bytes: read under any name, by the plug-ins' fallback decoder.
+    const QByteArray data = bmpBytes(30, 20, Qt::green);
+    const int32_t key = storeAttachment(data);
+    TImageViewDialog* v = viewer();
+    v->FAttachID = key;
+    v->LoadPicture(data, name);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("saved.gif"));
+    P->answerNextSave(target);
+    v->actFileSaveExecute();
+    QCOMPARE(P->saveDialogs, QStringList{name});
+    QCOMPARE(P->saveFilters.size(), 1);
+    const QStringList filters = P->saveFilters.first();
+    // The plug-in adds PNG and WebP; GIF is known already.
+    QCOMPARE(filters.size(), plugin ? 9 : 7);
+    QVERIFY(filters.first().startsWith(QStringLiteral("すべての画像 (")));
+    QCOMPARE(filters.first().contains(QStringLiteral("*.png")), plugin);
+    QCOMPARE(P->saveSelectedFilters.first(), selected.isEmpty() ? filters.first() : selected);
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), data);
+}
+
+void TestImageView::sizeLimits_data()
+{
+    QTest::addColumn<QSize>("workArea");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("maximum");
+    QTest::newRow("no frame") << QSize(1280, 1000) << QSize(0, 0) << QSize(32, 32)
+                              << QSize(1280, 1000);
+    QTest::newRow("frame not known")
+        << QSize(1280, 1000) << QSize() << QSize(32, 32) << QSize(1280, 1000);
+    QTest::newRow("caption and borders")
+        << QSize(1280, 1000) << QSize(8, 30) << QSize(24, 2) << QSize(1272, 970);
+    QTest::newRow("frame above the minimum")
+        << QSize(800, 600) << QSize(40, 40) << QSize(1, 1) << QSize(760, 560);
+    QTest::newRow("work area below the minimum")
+        << QSize(20, 10) << QSize(0, 0) << QSize(32, 32) << QSize(32, 32);
+}
+
+void TestImageView::sizeLimits()
+{
+    QFETCH(QSize, workArea);
+    QFETCH(QSize, frame);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, maximum);
+    const TViewerLimits l = ViewerSizeLimits(workArea, frame);
+    QCOMPARE(l.minimum, minimum);
+    QCOMPARE(l.maximum, maximum);
+}
+
+void TestImageView::smallPictureInABorder_data()
+{
+    QTest::addColumn<int>("frameType");
+    QTest::newRow("no border") << 0;
+    QTest::newRow("thin border") << 1;
+    QTest::newRow("sizing frame") << 2;
+}
+
+// The 32-pixel least size is the window's, border included.
+void TestImageView::smallPictureInABorder()
+{
+    QFETCH(int, frameType);
+    TImageViewDialog* v = viewer(frameType);
+    v->LoadPicture(bmpBytes(10, 20, Qt::red), QStringLiteral("p.bmp"));
+    QCOMPARE(v->size(), QSize(32, 32));
+    QCOMPARE(v->clientSize(), QSize(32 - 2 * frameType, 32 - 2 * frameType));
+}
+
+// A window with the window system's frame stays within the work area frame
+// included, still in the picture's proportions.
+void TestImageView::windowFrameCountsAgainstTheWorkArea()
+{
+    TImageViewDialog* v = viewer(3, QRect(0, 0, 800, 600));
+    v->LoadPicture(bmpBytes(1600, 800, Qt::red), QStringLiteral("wide.bmp"));
+    QCOMPARE(v->clientSize(), QSize(800, 400));
+    v->ApplyFrameExtra(QSize(10, 30));
+    QCOMPARE(v->clientSize(), QSize(790, 395));
+    QVERIFY(v->popOriginal->isVisible());
+    v->actOriginalExecute();
+    QCOMPARE(v->size().width() + 10, 800);
+    QVERIFY(v->size().height() + 30 <= 600);
+    v->actResetExecute();
+    QCOMPARE(v->clientSize(), QSize(790, 395));
+    // A picture that fits keeps its size.
+    TImageViewDialog* small = viewer(3, QRect(0, 0, 800, 600));
+    small->LoadPicture(bmpBytes(100, 50, Qt::red), QStringLiteral("small.bmp"));
+    small->ApplyFrameExtra(QSize(10, 30));
+    QCOMPARE(small->clientSize(), QSize(100, 50));
+    QVERIFY(!small->popOriginal->isVisible());
+}
+
+void TestImageView::dragSnapsToTheScreenEdges_data()
+{
+    // The 200 x 100 window starts centred at (539, 461) on a 1280 x 1000
+    // work area; the drag moves it by (dx, dy).
+    QTest::addColumn<QPoint>("by");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("near the left") << QPoint(-534, 0) << QPoint(0, 461);
+    QTest::newRow("on the left") << QPoint(-539, 0) << QPoint(0, 461);
+    QTest::newRow("past the left") << QPoint(-548, 0) << QPoint(0, 461);
+    QTest::newRow("near the top and right") << QPoint(537, -455) << QPoint(1080, 0);
+    QTest::newRow("near the bottom") << QPoint(0, 430) << QPoint(539, 900);
+    QTest::newRow("beyond the distance") << QPoint(-528, 0) << QPoint(11, 461);
+    QTest::newRow("middle") << QPoint(30, 20) << QPoint(569, 481);
+}
+
+void TestImageView::dragSnapsToTheScreenEdges()
+{
+    QFETCH(QPoint, by);
+    QFETCH(QPoint, at);
+    P->setWorkAreas({QRect(0, 0, 1280, 1000)});
+    TImageViewDialog* v = viewer(0, QRect(0, 0, 1280, 1024));
+    v->LoadPicture(bmpBytes(200, 100, Qt::red), QStringLiteral("p.bmp"));
+    v->show();
+    QVERIFY(QTest::qWaitForWindowExposed(v));
+    QCOMPARE(v->pos(), QPoint(539, 461));
+    QWidget* image = v->imageControl();
+    const QPoint p = image->mapFrom(v, QPoint(100, 50));
+    const QPoint global = image->mapToGlobal(p);
+    mouse(image, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    QMouseEvent start(QEvent::MouseMove, QPointF(p), QPointF(global + QPoint(1, 0)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(image, &start);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(p), QPointF(global + QPoint(1, 0) + by),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(image, &drag);
+    QCOMPARE(v->pos(), QPoint(539, 461) + by); // no snapping while moving
+    mouse(image, QEvent::MouseButtonRelease, p, Qt::NoButton);
+    QCOMPARE(v->pos(), at);
+    QCOMPARE(v->size(), QSize(200, 100));
 }
 
 QTEST_MAIN(TestImageView)

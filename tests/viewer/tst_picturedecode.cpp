@@ -1,6 +1,7 @@
 #include "TestPictures.h"
 #include "viewer/ImagePlugins.h"
 #include "viewer/PictureDecode.h"
+#include "viewer/PictureFormats.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -36,6 +37,9 @@ private Q_SLOTS:
     void shippedPluginOnBrokenFiles();
     void fuzzCorpus_data();
     void fuzzCorpus();
+    void saveFilterList();
+    void saveFilterFor_data();
+    void saveFilterFor();
 };
 
 namespace {
@@ -351,6 +355,63 @@ void TestPictureDecode::fuzzCorpus()
         } catch (const EInvalidGraphic&) {
         }
     }
+}
+
+// The save dialog's file types: the program's own picture formats and every
+// extension a plug-in reads, all of them together first.
+void TestPictureDecode::saveFilterList()
+{
+    const QStringList filters =
+        PictureSaveFilters({QStringLiteral("PNG"), QStringLiteral("GIF"), QStringLiteral("WEBP"),
+                            QStringLiteral("BAD NAME"), QStringLiteral("*"), QString()});
+    const QStringList expected = {
+        QStringLiteral("すべての画像 (*.gif *.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png *.webp)"),
+        QStringLiteral("compuserve graphic (*.gif)"),
+        QStringLiteral("jpeg (*.jpg *.jpeg)"),
+        QStringLiteral("ビットマップ (*.bmp)"),
+        QStringLiteral("アイコン (*.ico)"),
+        QStringLiteral("拡張メタファイル (*.emf)"),
+        QStringLiteral("メタファイル (*.wmf)"),
+        QStringLiteral("PNG 画像 (*.png)"),
+        QStringLiteral("WEBP 画像 (*.webp)"),
+    };
+    QCOMPARE(filters, expected);
+    // Without plug-ins: the program's own only.
+    QCOMPARE(PictureSaveFilters({}).size(), 7);
+    QVERIFY(!PictureSaveFilters({}).first().contains(QStringLiteral("png")));
+}
+
+void TestPictureDecode::saveFilterFor_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("selected");
+    const QString all = QStringLiteral("すべての画像");
+    QTest::newRow("png") << QStringLiteral("photo.png") << QStringLiteral("PNG 画像 (*.png)");
+    QTest::newRow("PNG upper case")
+        << QStringLiteral("PHOTO.PNG") << QStringLiteral("PNG 画像 (*.png)");
+    QTest::newRow("jpeg") << QStringLiteral("a.jpeg") << QStringLiteral("jpeg (*.jpg *.jpeg)");
+    QTest::newRow("JPG") << QStringLiteral("a.JPG") << QStringLiteral("jpeg (*.jpg *.jpeg)");
+    QTest::newRow("gif") << QStringLiteral("anim.gif")
+                         << QStringLiteral("compuserve graphic (*.gif)");
+    QTest::newRow("bmp") << QStringLiteral("x.tar.bmp") << QStringLiteral("ビットマップ (*.bmp)");
+    QTest::newRow("no extension") << QStringLiteral("scan") << all;
+    QTest::newRow("named like a type") << QStringLiteral("bmp") << all;
+    QTest::newRow("other type") << QStringLiteral("doc.pdf") << all;
+    QTest::newRow("dot only") << QStringLiteral("odd.") << all;
+}
+
+void TestPictureDecode::saveFilterFor()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, selected);
+    const QStringList filters = PictureSaveFilters({QStringLiteral("PNG"), QStringLiteral("WEBP")});
+    const QString got = PictureSaveFilterFor(filters, name);
+    QVERIFY(filters.contains(got));
+    if (selected.endsWith(QLatin1Char(')')))
+        QCOMPARE(got, selected);
+    else
+        QCOMPARE(got, filters.first());
+    QVERIFY(got.startsWith(selected.section(QLatin1Char(' '), 0, 0)));
 }
 
 QTEST_GUILESS_MAIN(TestPictureDecode)
