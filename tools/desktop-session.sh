@@ -193,15 +193,17 @@ wait_for 10 xprop -root || { show_logs; die "display $DISPLAY does not answer"; 
 # The window manager and the tray host run as the caller, in a home of their
 # own so nothing lands in the caller's.
 if [ "$MONITORS" -gt 1 ]; then
-  # The output's own monitor gives way to N of equal width; a monitor's size
-  # in millimetres keeps 96 dpi.
+  # The first monitor takes over the output, whose own monitor covered the
+  # whole screen; the others have none, as Xvfb has one output only. A
+  # monitor's size in millimetres keeps 96 dpi.
   sw=${SIZE%x*} sh=${SIZE#*x}
   mw=$((sw / MONITORS))
-  for old in $(xrandr --listmonitors | awk 'NR > 1 { print $NF }'); do
-    xrandr --delmonitor "$old" >/dev/null 2>&1 || true
-  done
+  output=$(xrandr | awk '/ connected/ { print $1; exit }')
+  [ -n "$output" ] || die "the X server has no output to split"
   for ((i = 0; i < MONITORS; i++)); do
-    xrandr --setmonitor "kwil-$((i + 1))" "$mw/$((mw * 254 / 960))x$sh/$((sh * 254 / 960))+$((i * mw))+0" none ||
+    on=none
+    [ "$i" -eq 0 ] && on=$output
+    xrandr --setmonitor "kwil-$((i + 1))" "$mw/$((mw * 254 / 960))x$sh/$((sh * 254 / 960))+$((i * mw))+0" "$on" >/dev/null ||
       die "cannot set up monitor $((i + 1))"
   done
   [ "$(xrandr --listmonitors | awk 'NR == 1 { print $2 }')" -eq "$MONITORS" ] ||
