@@ -132,7 +132,9 @@ bool TTray::isAvailable()
 QIcon TTray::programIcon()
 {
     QIcon icon;
-    for (const int size : {16, 22, 32, 48, 64})
+    // Up to the 2x renditions of the larger sizes: a QIcon never scales a
+    // picture up, and a 64-pixel one drawn into 96 device pixels would blur.
+    for (const int size : {16, 22, 24, 32, 44, 48, 64, 96, 128, 256})
         icon.addPixmap(drawNote(size));
     return icon;
 }

@@ -45,8 +45,9 @@ public:
     QSystemTrayIcon* icon() const { return FIcon; }
     THost host() const { return FHost; }
 
-    // A yellow sticky note with a folded corner, drawn for 16, 22, 32, 48 and
-    // 64 pixels; the program's icon everywhere.
+    // A yellow sticky note with a folded corner, drawn for every size from 16
+    // to 256 pixels a desktop asks for at one or two device pixels a pixel;
+    // the program's icon everywhere.
     static QIcon programIcon();
 
 Q_SIGNALS:

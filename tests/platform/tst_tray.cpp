@@ -11,6 +11,8 @@ private Q_SLOTS:
     void initTestCase();
     void iconIsAStickyNote_data();
     void iconIsAStickyNote();
+    void iconIsDrawnForDoubledScreens_data();
+    void iconIsDrawnForDoubledScreens();
     void trayShowsTheIconWithoutTooltip();
     void menuIsTheMainWindows();
     void onlyADoubleClickIsReported_data();
@@ -29,8 +31,25 @@ void TestTray::initTestCase()
 void TestTray::iconIsAStickyNote_data()
 {
     QTest::addColumn<int>("size");
-    for (const int s : {16, 22, 32, 48, 64})
+    for (const int s : {16, 22, 32, 48, 64, 96, 128})
         QTest::newRow(qPrintable(QString::number(s))) << s;
+}
+
+void TestTray::iconIsDrawnForDoubledScreens_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int s : {16, 22, 24, 32, 48, 64, 128})
+        QTest::newRow(qPrintable(QString::number(s))) << s;
+}
+
+void TestTray::iconIsDrawnForDoubledScreens()
+{
+    // At a scale of 2 the icon is asked for twice the pixels; it must have
+    // them, not a smaller picture stretched.
+    QFETCH(int, size);
+    const QPixmap pm = TTray::programIcon().pixmap(QSize(size, size), 2.0);
+    QCOMPARE(pm.size(), QSize(2 * size, 2 * size));
+    QCOMPARE(pm.devicePixelRatio(), 2.0);
 }
 
 void TestTray::iconIsAStickyNote()
