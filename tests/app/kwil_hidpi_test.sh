@@ -2,8 +2,9 @@
 # A doubled scale (QT_SCALE_FACTOR=2) on a screen large enough for it: a note
 # stored at scale 1 opens at the same logical place and size (twice the
 # device pixels); moved at scale 2, it is stored in logical pixels and opens
-# there at scale 1. Screenshots at scale 2 of a note, the list window and the
-# options dialog are kept for looking at (KWIL_SHOTS=FOLDER).
+# there at scale 1. Screenshots at scale 2 of notes, the list window, the
+# options dialog, the group filter and the about box are kept for looking at
+# (KWIL_SHOTS=FOLDER).
 #
 #   kwil_hidpi_test.sh KWIL INITIALDB SESSION_TOOL
 set -euo pipefail
@@ -27,6 +28,7 @@ if [ "${1:-}" = --inside ]; then
     QT_SCALE_FACTOR=$1 ./kwil 2>>../kwil.err &
     pid=$!
     wait_for 20 window Sharp || fail "the note did not open at scale $1"
+    wait_for 20 window Grouped || fail "the grouped note did not open at scale $1"
     sleep 1
   }
 
@@ -37,6 +39,10 @@ if [ "${1:-}" = --inside ]; then
   isql-fb -q -user SYSDBA KWIL.FDB <<'SQL' >/dev/null || fail "cannot add a note"
 insert into FUSEN(IDKEY,USERID,FTYPE,FGROUP,TITLE,MEMO,STIME,ETIME,P_TOP,P_LEFT,P_WIDTH,P_HEIGHT,ANCHOR,COMPLETED)
   values(1001,'DefaultUser',1,0,'Sharp','日本語の本文 and text',current_timestamp,null,200,300,300,120,0,0);
+insert into FUSENGROUP(IDKEY,LABEL,ICONNUM,VISIBLE) values(1,'仕事',10,1);
+insert into FUSENGROUP(IDKEY,LABEL,ICONNUM,VISIBLE) values(2,'家',5,1);
+insert into FUSEN(IDKEY,USERID,FTYPE,FGROUP,TITLE,MEMO,STIME,ETIME,P_TOP,P_LEFT,P_WIDTH,P_HEIGHT,ANCHOR,COMPLETED)
+  values(1002,'DefaultUser',1,1,'Grouped','a group icon in the header',current_timestamp,null,500,100,300,120,0,0);
 commit;
 SQL
 
@@ -82,6 +88,25 @@ SQL
   xdotool key Escape
   wait_for 10 bash -c "! xdotool search --onlyvisible --name '^オプションダイアログ\$'" ||
     fail "the options dialog did not close"
+  sleep 1
+  # The group filter, with the groups' icons, and the about box.
+  tray_menu
+  xdotool key --delay 200 Down Down Down Down Down Down Down Down Return
+  wait_for 10 shown 'グループフィルタ' || fail "no group filter at scale 2"
+  sleep 1
+  "$KWIL_SESSION_TOOL" shot "$PWD/../hidpi-groupfilter.png" || true
+  w=$(xdotool search --onlyvisible --name '^グループフィルタ$' | head -n 1)
+  xdotool windowactivate --sync "$w" 2>/dev/null || true
+  xdotool key Escape
+  wait_for 10 bash -c "! xdotool search --onlyvisible --name '^グループフィルタ\$'" ||
+    fail "the group filter did not close"
+  sleep 1
+  tray_menu
+  xdotool key --delay 200 Down Down Down Down Down Down Down Down Down Down Down Return
+  wait_for 10 shown 'バージョン情報' || fail "no about box at scale 2"
+  sleep 1
+  "$KWIL_SESSION_TOOL" shot "$PWD/../hidpi-about.png" || true
+  xdotool key Escape
   stop_kwil
 
   # Stored in logical pixels: half the device pixels, the size unchanged.
