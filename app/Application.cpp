@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "KwilVersion.h"
 #include "db/DbError.h"
 #include "platform/Platform.h"
 #include "types/FusenGroup.h"
@@ -10,7 +11,10 @@
 Q_LOGGING_CATEGORY(lcApp, "kwil.app")
 
 TKwilApplication::TKwilApplication(int& argc, char** argv) : QApplication(argc, argv)
-{}
+{
+    // Lets the desktop tie the windows to the installed menu entry and icon.
+    setDesktopFileName(QString::fromLatin1(kwil_version::AppId));
+}
 
 void ShowApplicationError(const std::exception& e)
 {

@@ -2,6 +2,7 @@
 
 #include "app/About.h"
 #include "app/Application.h"
+#include "app/Commands.h"
 #include "app/Restore.h"
 #include "db/DBModFusen.h"
 #include "db/FbServices.h"
@@ -291,8 +292,8 @@ bool TMainForm::RestoreAtStart()
         return true;
 
     TRestoreCandidates candidates;
-    for (const QString& folder :
-         RestoreSearchFolders(FSettings.BackupFolder, FDB.DBFolder(), TProgramFolder::path()))
+    for (const QString& folder : RestoreSearchFolders(FSettings.BackupFolder, FDB.DBFolder(),
+                                                      TProgramFolder::initialBackupFolder()))
         candidates.FindBackupFiles(folder, QStringLiteral("*.FBK"));
 
     if (candidates.isEmpty()) {
@@ -323,6 +324,20 @@ bool TMainForm::RestoreAtStart()
         }
         chosen = candidates.items().at(tags.at(picked)).path;
         done = QStringLiteral("データベースファイルが復元されました");
+    }
+
+    // An installed program's first start makes the user's data folder; a
+    // folder the user named is never made up, lest a restore fill the mount
+    // point of a missing drive.
+    if (FDB.DBFolder() == TProgramFolder::dataFolder()) {
+        QString reason;
+        if (!TProgramFolder::makeFolder(FDB.DBFolder(), &reason)) {
+            qCWarning(lcMain) << "data folder:" << reason;
+            platform::messages().showError(QStringLiteral("データフォルダを作成できません: ") +
+                                           FDB.DBFolder());
+            requestEnd();
+            return false;
+        }
     }
 
     try {
@@ -367,21 +382,10 @@ void TMainForm::TimerMTimer()
     }
 }
 
-void TMainForm::StartRssThread(bool reloadWhenDone)
+TRssThread* TMainForm::LaunchRssThread(bool reloadWhenDone)
 {
-    TRssRunSettings s;
-    s.StartTime = platform::now();
-    s.UserID = FSettings.UserID;
-    s.PosTop = FSettings.DefaultPos.Top;
-    s.PosLeft = FSettings.DefaultPos.Left;
-    s.PosWidth = FSettings.DefaultPos.Width;
-    s.PosHeight = FSettings.DefaultPos.Height;
-    s.StepX = FSettings.DefaultPos.DW;
-    s.StepY = FSettings.DefaultPos.DH;
-    s.AlphaBlend = FSettings.AlphaBlend;
-    const QRect area = platform::screens().primaryWorkArea();
-    s.WorkWidth = area.width();
-    s.WorkHeight = area.height();
+    const TRssRunSettings s =
+        FeedRunSettings(FSettings, platform::screens().primaryWorkArea(), platform::now());
     auto* run = new TRssThread(FDB, s, this);
     // finished() comes from the run's thread; the handlers run queued here.
     connect(run, &QThread::finished, this,
@@ -389,6 +393,22 @@ void TMainForm::StartRssThread(bool reloadWhenDone)
             Qt::QueuedConnection);
     connect(run, &QThread::finished, run, &QObject::deleteLater, Qt::QueuedConnection);
     ++FRssThreadCount;
+    return run;
+}
+
+void TMainForm::StartRssThread(bool reloadWhenDone)
+{
+    LaunchRssThread(reloadWhenDone)->start();
+}
+
+void TMainForm::StartFeedImport(std::function<void(bool, int, const QString&)> done)
+{
+    // Like the tray's command: the desktop is loaded again once it is over.
+    TRssThread* run = LaunchRssThread(true);
+    connect(
+        run, &QThread::finished, this,
+        [run, done = std::move(done)] { done(run->Committed(), run->Imported(), run->Error()); },
+        Qt::QueuedConnection);
     run->start();
 }
 
@@ -507,7 +527,7 @@ QString TMainForm::BackupDatabase(const QString& suffix)
     if (folder.isEmpty())
         folder = FDB.DBFolder();
     if (folder.isEmpty())
-        folder = TProgramFolder::path();
+        folder = TProgramFolder::dataFolder();
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
     const QString path = folder + u'/' + BackupFileName(FDB.DBFile(), suffix);

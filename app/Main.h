@@ -20,6 +20,7 @@
 class TdbmNotes;
 class TDesktop;
 class TListWindow;
+class TRssThread;
 class TSessionEnd;
 
 // The main window: the hidden list and search window, the owner of every note
@@ -93,6 +94,9 @@ public:
     // Overridable so the tick schedule can be observed; the real work lands
     // here as the desktop, list and feed parts arrive.
     virtual void StartRssThread(bool reloadWhenDone);
+    // One run for a command from outside; done gets whether it committed,
+    // how many notes it added and its error, on the main thread.
+    void StartFeedImport(std::function<void(bool, int, const QString&)> done);
     void RssThreadDone();
     void RssThreadDoneReload();
     void actRssCheckExecute();
@@ -155,6 +159,7 @@ protected:
 
 private:
     bool FormCreateSteps();
+    TRssThread* LaunchRssThread(bool reloadWhenDone);
     bool RestoreAtStart();
     void BuildTrayMenu();
     void FormClose();

@@ -63,10 +63,10 @@ void TRestoreCandidates::pickerLines(QStringList& lines, QList<int>& tags) const
 }
 
 QStringList RestoreSearchFolders(const QString& backupFolder, const QString& dbFolder,
-                                 const QString& programFolder)
+                                 const QString& initialFolder)
 {
     QStringList out;
-    for (const QString& f : {backupFolder, dbFolder, programFolder})
+    for (const QString& f : {backupFolder, dbFolder, initialFolder})
         if (!f.isEmpty())
             out << f;
     return out;

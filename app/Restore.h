@@ -42,6 +42,7 @@ private:
 };
 
 // The folders searched for backups, in order: the backup folder setting, the
-// database folder, the program's folder (empty entries skipped).
+// database folder, the folder of the shipped initial backup (the program's
+// own for a portable copy); empty entries skipped.
 QStringList RestoreSearchFolders(const QString& backupFolder, const QString& dbFolder,
-                                 const QString& programFolder);
+                                 const QString& initialFolder);

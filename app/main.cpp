@@ -1,19 +1,26 @@
 #include "app/Main.h"
 #include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/CommandServer.h"
+#include "app/Commands.h"
 #include "db/DBModFusen.h"
 #include "platform/QtPlatform.h"
 #include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
 #include "platform/Tray.h"
+#include "platform/Wayland.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+
 namespace {
 
-int run(TKwilApplication& app)
+int run(TKwilApplication& app, const TCommand& command)
 {
     QApplication::setApplicationName(QStringLiteral("Kwil"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -26,10 +33,13 @@ int run(TKwilApplication& app)
         QApplication::installTranslator(&qtTranslator);
 
     // One instance per user: a second start asks the first to come forward
-    // and ends before touching the database.
+    // (or to show its list window) and ends before touching the database.
     TSingleInstance single(QStringLiteral("Kwil2009"));
-    if (!single.start())
-        return 0;
+    TInstanceReply reply;
+    if (single.claim(command.toJson(), &reply) != TSingleInstance::TClaim::First) {
+        std::fputs(reply.Err.toLocal8Bit().constData(), stderr);
+        return reply.Status;
+    }
 
     // The ending signals are caught from the first moment, so a session that
     // ends during start-up still closes the database cleanly.
@@ -44,16 +54,19 @@ int run(TKwilApplication& app)
     form.AttachSessionEnd(sessionEnd);
     QObject::connect(&single, &TSingleInstance::activationRequested, &form,
                      &TMainForm::BringToFront);
+    TCommandServer commands(form, single);
 
     TTray tray;
     tray.setMenu(&form.PopupMenu);
     QObject::connect(&tray, &TTray::doubleClicked, &form, &TMainForm::actShowGridExecute);
     tray.show();
 
-    if (!form.FormCreate())
+    const bool started = form.FormCreate();
+    commands.setReady(true);
+    if (!started)
         return form.sessionEnded() ? 0 : 1;
     // Without a notification area the list window is the program's only face.
-    if (!TTray::isAvailable())
+    if (!TTray::isAvailable() || command.What == TCommand::Show)
         form.actShowGridExecute();
     return QApplication::exec();
 }
@@ -62,12 +75,37 @@ int run(TKwilApplication& app)
 
 int main(int argc, char* argv[])
 {
+    platform::SelectXcbOnWayland();
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const TCommand command = ParseCommandLine(args, QDir::currentPath());
+    if (command.What == TCommand::Help) {
+        std::fputs(CommandUsage().toLocal8Bit().constData(), stdout);
+        return ExitOk;
+    }
+    if (command.What == TCommand::Invalid) {
+        std::fputs(("kwil: " + command.Error + u'\n' + CommandUsage()).toLocal8Bit().constData(),
+                   stderr);
+        return ExitUsage;
+    }
+    // Commands from outside need no display: they run from cron and ssh.
+    if (command.isBatch())
+        return RunBatchCommand(command, argc, argv);
+    // A running instance shows its list window without this process needing
+    // a display; otherwise this process becomes the program.
+    if (command.What == TCommand::Show) {
+        const int status = ForwardToRunningInstance(command, argc, argv);
+        if (status >= 0)
+            return status;
+    }
+
     TKwilApplication app(argc, argv);
     platform::installDesktopServices();
     // What escapes has unwound the program's objects on its way here: the
     // database is disconnected and the instance lock given back.
     try {
-        return run(app);
+        return run(app, command);
     } catch (const std::exception& e) {
         ShowApplicationError(e);
     } catch (...) {

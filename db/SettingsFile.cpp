@@ -4,6 +4,8 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 
+#include <QFileInfo>
+
 namespace {
 const QString LocalDB = QStringLiteral("LocalDB");
 }
@@ -14,7 +16,7 @@ void LoadIniSettings(TSettings& settings, TdbmBase& db, const QString& fileName)
     settings.read(ini);
     db.LoadSettings(ini, LocalDB);
     if (db.DBFolder().isEmpty())
-        db.SetDBFolder(TProgramFolder::path());
+        db.SetDBFolder(TProgramFolder::dataFolder());
 }
 
 bool SaveIniSettings(const TSettings& settings, TdbmBase& db, const QString& fileName,
@@ -23,7 +25,10 @@ bool SaveIniSettings(const TSettings& settings, TdbmBase& db, const QString& fil
     TIniFile ini(fileName);
     settings.write(ini);
     db.SaveSettings(ini, LocalDB);
-    if (db.DBFolder() == TProgramFolder::path())
+    if (db.DBFolder() == TProgramFolder::dataFolder())
         ini.writeString(LocalDB, QStringLiteral("DBFolder"), QString());
+    // The first save of an installed program makes the user's own folder.
+    if (!TProgramFolder::makeFolder(QFileInfo(fileName).absolutePath(), error))
+        return false;
     return ini.save(error);
 }

@@ -294,7 +294,7 @@ bool TDesktop::PeelOffNotes(int32_t group, bool all)
 
 // --- notes as a whole ---------------------------------------------------------
 
-TFusenForm* TDesktop::CreateNewNote(int32_t type, int32_t group)
+TFusenForm* TDesktop::placeNewNote(int32_t type, int32_t group)
 {
     TFusenForm* w = newNoteWindow();
     try {
@@ -317,6 +317,12 @@ TFusenForm* TDesktop::CreateNewNote(int32_t type, int32_t group)
         w->Release();
         throw;
     }
+    return w;
+}
+
+TFusenForm* TDesktop::CreateNewNote(int32_t type, int32_t group)
+{
+    TFusenForm* w = placeNewNote(type, group);
     // A note whose insert failed stays changed, so the next save tries again.
     if (!w->SaveNote())
         w->FModified = true;
@@ -326,6 +332,21 @@ TFusenForm* TDesktop::CreateNewNote(int32_t type, int32_t group)
         w->EditPaste1Execute();
         w->Body()->selectAll();
     }
+    return w;
+}
+
+TFusenForm* TDesktop::CreateNoteWithText(int32_t type, int32_t group, const QString& title,
+                                         const QString& memo, bool* stored)
+{
+    TFusenForm* w = placeNewNote(type, group);
+    w->RestoreTexts(title, memo);
+    // A failed insert keeps the text in the window, marked changed, so the
+    // next save tries again.
+    *stored = w->SaveNote();
+    if (!*stored)
+        w->FModified = true;
+    w->show();
+    w->raise();
     return w;
 }
 

@@ -59,6 +59,8 @@ public:
     // A hidden, empty note window on the desktop's list, for a note made by
     // other means than the commands below (one put back from the journal).
     TFusenForm* newNoteWindow();
+    // A note window at DefaultPos with its type and group, not stored yet.
+    TFusenForm* placeNewNote(int32_t type, int32_t group);
 
     // --- which notes are open ---------------------------------------------
 
@@ -89,6 +91,11 @@ public:
     // A new note of the type in the group, at DefaultPos, stored at once and
     // open for typing (with the clipboard's text when PasteClipboard is on).
     TFusenForm* CreateNewNote(int32_t type, int32_t group);
+    // A new note with its text given (title, memo in the stored form), stored
+    // at once and shown in view mode; stored tells whether the insert went
+    // through.
+    TFusenForm* CreateNoteWithText(int32_t type, int32_t group, const QString& title,
+                                   const QString& memo, bool* stored);
     // The "新規作成" submenu: one item per type, each creating a note in group 0.
     void BuildNewNoteMenu(QMenu* menu);
     // Saves every changed note; the handler of the application's deactivation.

@@ -1,6 +1,7 @@
 #include "NoteJournal.h"
 
 #include "notes/NoteText.h"
+#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,17 +65,11 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
-// The folder, made private to the user when it is new.
+// The folder, made private to the user when it is new (and so are its new
+// parents, ~/.local/state on a first run).
 bool ensureFolder(const QString& folder, QString* error)
 {
-    if (QFileInfo(folder).isDir())
-        return true;
-    const QString parent = QFileInfo(folder).absolutePath();
-    if (!QDir().mkpath(parent))
-        return fail(error, QStringLiteral("cannot create ") + parent);
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        return fail(error, errnoText(folder, errno));
-    return true;
+    return TProgramFolder::makeFolder(folder, error);
 }
 
 QJsonObject toJson(const TJournalEntry& e)

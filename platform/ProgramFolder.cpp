@@ -2,13 +2,24 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace {
-QString& overrideDir()
+struct TOverride
 {
-    static QString dir;
-    return dir;
+    QString dir;
+    std::optional<TProgramFolder::TLayout> layout;
+};
+
+TOverride& override_()
+{
+    static TOverride o;
+    return o;
 }
 
 QString runningExecutable()
@@ -30,58 +41,115 @@ QString stripSeparator(QString p)
         p.chop(1);
     return p;
 }
+
+// $NAME/kwil, or ~/fallback/kwil when NAME is unset, empty or relative, as
+// the XDG base directories want.
+QString userFolder(const char* name, const QString& fallback)
+{
+    const QString base = qEnvironmentVariable(name);
+    if (!base.isEmpty() && QDir::isAbsolutePath(base))
+        return stripSeparator(QDir::cleanPath(base)) + QStringLiteral("/kwil");
+    return stripSeparator(QDir::homePath()) + u'/' + fallback + QStringLiteral("/kwil");
+}
+
+// The installation's own folder below its prefix, the bin folder's parent.
+QString installFolder(const char* relative)
+{
+    return QDir::cleanPath(TProgramFolder::path() + QStringLiteral("/../") +
+                           QLatin1String(relative));
+}
 } // namespace
 
 QString TProgramFolder::programFile()
 {
-    if (!overrideDir().isEmpty())
-        return overrideDir() + QStringLiteral("/kwil");
+    if (!override_().dir.isEmpty())
+        return override_().dir + QStringLiteral("/kwil");
     return runningExecutable();
 }
 
 QString TProgramFolder::path()
 {
-    if (!overrideDir().isEmpty())
-        return overrideDir();
+    if (!override_().dir.isEmpty())
+        return override_().dir;
     return stripSeparator(QFileInfo(runningExecutable()).absolutePath());
 }
 
-QString TProgramFolder::file(const QString& name)
+bool TProgramFolder::holdsPortableLayout(const QString& folder)
 {
-    return path() + u'/' + name;
+    const QDir dir(folder);
+    for (const char* name : {"INITIALDB.FBK", "Kwil.ini", "KWIL.FDB"})
+        if (QFileInfo::exists(dir.filePath(QLatin1String(name))))
+            return true;
+    return false;
 }
 
-QString TProgramFolder::pluginFolder()
+TProgramFolder::TLayout TProgramFolder::layout()
 {
-    // An installed program lives in <prefix>/bin; its plug-ins in
-    // <prefix>/lib/kwil/spi (or the multiarch library folder).
-    const QDir bin(path());
-    if (bin.dirName() != QLatin1String("bin"))
-        return QString();
-    const QDir prefix(bin.absoluteFilePath(QStringLiteral("..")));
-    for (const QString& lib : {QStringLiteral(KWIL_INSTALL_LIBDIR), QStringLiteral("lib")}) {
-        const QString folder =
-            QDir::cleanPath(prefix.absoluteFilePath(lib + QStringLiteral("/kwil/spi")));
-        if (QFileInfo(folder).isDir())
-            return folder;
-    }
-    return QString();
+    if (!override_().dir.isEmpty() && override_().layout)
+        return *override_().layout;
+    return holdsPortableLayout(path()) ? TLayout::Portable : TLayout::Installed;
 }
 
 QString TProgramFolder::settingsFile()
 {
-    return file(QStringLiteral("Kwil.ini"));
+    if (layout() == TLayout::Portable)
+        return path() + QStringLiteral("/Kwil.ini");
+    return userFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/Kwil.ini");
+}
+
+QString TProgramFolder::dataFolder()
+{
+    if (layout() == TLayout::Portable)
+        return path();
+    return userFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString TProgramFolder::initialBackupFolder()
+{
+    if (layout() == TLayout::Portable)
+        return path();
+    return installFolder(KWIL_INSTALL_DATADIR);
+}
+
+QString TProgramFolder::pluginFolder()
+{
+    if (layout() == TLayout::Portable)
+        return QString();
+    return installFolder(KWIL_INSTALL_PLUGINDIR);
 }
 
 QString TProgramFolder::stateFolder()
 {
-    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!state.isEmpty() && QDir::isAbsolutePath(state))
-        return stripSeparator(QDir::cleanPath(state)) + QStringLiteral("/kwil");
-    return stripSeparator(QDir::homePath()) + QStringLiteral("/.local/state/kwil");
+    return userFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
 }
 
-void TProgramFolder::setOverride(const QString& dir)
+bool TProgramFolder::makeFolder(const QString& folder, QString* error)
 {
-    overrideDir() = dir.isEmpty() ? QString() : stripSeparator(QDir::cleanPath(dir));
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath());
+    const QFileInfo info(target);
+    if (info.isDir())
+        return true;
+    if (info.exists()) {
+        if (error)
+            *error = target + QStringLiteral(": not a folder");
+        return false;
+    }
+    // Every missing parent is new too, so none of them opens the user's
+    // files to others (the XDG base folders want 0700 as well).
+    const QString parent = info.absolutePath();
+    if (parent != target && !makeFolder(parent, error))
+        return false;
+    const QByteArray name = QFile::encodeName(target);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        if (error)
+            *error = target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void TProgramFolder::setOverride(const QString& dir, std::optional<TLayout> layout)
+{
+    override_().dir = dir.isEmpty() ? QString() : stripSeparator(QDir::cleanPath(dir));
+    override_().layout = layout;
 }

@@ -13,7 +13,8 @@ KWIL_PACKAGES=(
   libbenchmark-dev
   xvfb xauth openbox trayer imagemagick xdotool x11-utils x11-xserver-utils procps xclip
   dbus-daemon dbus-session-bus-common python3-gi gir1.2-glib-2.0
-  python3 openssl poppler-utils
+  python3 python3-icalendar openssl poppler-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 kwil_install_deps() {

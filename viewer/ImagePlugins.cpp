@@ -96,6 +96,7 @@ bool TImagePlugins::Load(const QString& path)
             p->extensions << x;
     }
     FPlugins << p;
+    qCDebug(lcPlugins).noquote() << "loaded" << path;
     return true;
 }
 

@@ -1,10 +1,15 @@
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +118,15 @@ private Q_SLOTS:
     void leftoverSocketWithoutLockIsReplaced();
     void racingStartsElectOneFirst();
     void laterStartAfterCleanEnd();
+    void commandIsAnsweredWithItsOutput();
+    void answerMayComeLater();
+    void commandWithoutHandlerIsRefused();
+    void busyHolderIsWaitedFor();
+    void malformedRequestIsRefused();
+    void oversizedRequestIsDropped();
+    void runtimeFolderIsPrivate();
+    void socketIsTheUsersAlone();
+    void otherUserIsRefused();
 };
 
 void TestSingleInstance::secondStartInTheSameProcessActivatesTheFirst()
@@ -275,6 +290,242 @@ void TestSingleInstance::laterStartAfterCleanEnd()
     QVERIFY(!QFile::exists(socket));
     TSingleInstance again(Name, tmp.path());
     QVERIFY(again.start(3000));
+}
+
+void TestSingleInstance::commandIsAnsweredWithItsOutput()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    TSingleInstance first(Name, tmp.path());
+    QVERIFY(first.start());
+    QJsonObject seen;
+    connect(&first, &TSingleInstance::requestReceived, this, [&](TInstanceRequest* r) {
+        seen = r->request();
+        r->reply({3, QStringLiteral("出力\n"), QStringLiteral("err\n")});
+    });
+    QSignalSpy activated(&first, &TSingleInstance::activationRequested);
+
+    TSingleInstance second(Name, tmp.path());
+    TInstanceReply reply;
+    const QJsonObject request{{"command", "due"}, {"limit", 4}};
+    QCOMPARE(second.claim(request, &reply, 3000), TSingleInstance::TClaim::Answered);
+    QCOMPARE(seen, request);
+    QCOMPARE(reply.Status, 3);
+    QCOMPARE(reply.Out, QStringLiteral("出力\n"));
+    QCOMPARE(reply.Err, QStringLiteral("err\n"));
+    // A command is no activation.
+    QCOMPARE(activated.count(), 0);
+}
+
+void TestSingleInstance::answerMayComeLater()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    TSingleInstance first(Name, tmp.path());
+    QVERIFY(first.start());
+    connect(&first, &TSingleInstance::requestReceived, this, [](TInstanceRequest* r) {
+        QPointer<TInstanceRequest> p(r);
+        // Longer than a request may take to arrive: the wait for the answer
+        // is the caller's, not the connection's.
+        QTimer::singleShot(6000, [p] {
+            if (p)
+                p->reply({0, QStringLiteral("late"), QString()});
+        });
+    });
+    TSingleInstance second(Name, tmp.path());
+    TInstanceReply reply;
+    QCOMPARE(second.claim({{"command", "import-feeds"}}, &reply, 3000, 20000),
+             TSingleInstance::TClaim::Answered);
+    QCOMPARE(reply.Out, QStringLiteral("late"));
+}
+
+void TestSingleInstance::commandWithoutHandlerIsRefused()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    TSingleInstance first(Name, tmp.path());
+    QVERIFY(first.start());
+    TSingleInstance second(Name, tmp.path());
+    TInstanceReply reply;
+    QCOMPARE(second.claim({{"command", "due"}}, &reply, 3000), TSingleInstance::TClaim::Answered);
+    QCOMPARE(reply.Status, 2);
+    QVERIFY(!reply.Err.isEmpty());
+}
+
+void TestSingleInstance::busyHolderIsWaitedFor()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    auto holder = std::make_unique<TSingleInstance>(Name, tmp.path());
+    QVERIFY(holder->start());
+    holder->setBusy(QStringLiteral("working"));
+    QSignalSpy activated(holder.get(), &TSingleInstance::activationRequested);
+    // The holder's work ends after a while; until then it answers "busy".
+    QTimer::singleShot(1500, this, [&holder] { holder.reset(); });
+    TSingleInstance later(Name, tmp.path());
+    QElapsedTimer t;
+    t.start();
+    TInstanceReply reply;
+    // Longer than the whole wait for a listener: a busy answer restarts it.
+    QCOMPARE(later.claim(TSingleInstance::activateRequest(), &reply, 1000),
+             TSingleInstance::TClaim::First);
+    QVERIFY2(t.elapsed() >= 1400, "the later start did not wait for the busy holder");
+    QVERIFY(later.isFirst());
+}
+
+void TestSingleInstance::malformedRequestIsRefused()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    TSingleInstance first(Name, tmp.path());
+    QVERIFY(first.start());
+    QSignalSpy received(&first, &TSingleInstance::requestReceived);
+    QLocalSocket s;
+    s.connectToServer(first.socketPath());
+    QVERIFY(s.waitForConnected(3000));
+    QByteArray frame("\0\0\0\x05{nope", 9);
+    s.write(frame);
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += s.readAll(), s.state() == QLocalSocket::UnconnectedState),
+                             5000);
+    answer += s.readAll();
+    QVERIFY2(answer.contains("\"status\":2"), answer.constData());
+    QCOMPARE(received.count(), 0);
+}
+
+void TestSingleInstance::oversizedRequestIsDropped()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    TSingleInstance first(Name, tmp.path());
+    QVERIFY(first.start());
+    QLocalSocket s;
+    s.connectToServer(first.socketPath());
+    QVERIFY(s.waitForConnected(3000));
+    // Announces 2 GiB: dropped before anything is buffered.
+    s.write(QByteArray("\x80\0\0\0", 4));
+    QTRY_COMPARE_WITH_TIMEOUT(s.state(), QLocalSocket::UnconnectedState, 5000);
+    QCOMPARE(s.readAll(), QByteArray());
+}
+
+void TestSingleInstance::runtimeFolderIsPrivate()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const QString open = tmp.filePath(QStringLiteral("open"));
+    const QString closed = tmp.filePath(QStringLiteral("closed"));
+    QVERIFY(QDir().mkdir(open));
+    QVERIFY(QDir().mkdir(closed));
+    QVERIFY(::chmod(QFile::encodeName(open).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(closed).constData(), 0700) == 0);
+
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(closed));
+    QCOMPARE(TSingleInstance::runtimeFolder(), closed);
+
+    // A runtime folder others may enter is not used; nor is the shared /tmp.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
+    QString own = TSingleInstance::runtimeFolder();
+    QVERIFY(!own.isEmpty());
+    QVERIFY(own != open);
+    QVERIFY(!own.startsWith(QDir::tempPath()));
+    QVERIFY(TSingleInstance::isPrivateFolder(own));
+    // Ours, but opened up meanwhile: closed again.
+    QVERIFY(::chmod(QFile::encodeName(own).constData(), 0755) == 0);
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(TSingleInstance::runtimeFolder(), own);
+    QVERIFY(TSingleInstance::isPrivateFolder(own));
+
+    TSingleInstance instance(Name);
+    QVERIFY(instance.socketPath().startsWith(own + u'/'));
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+void TestSingleInstance::socketIsTheUsersAlone()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    TSingleInstance first(Name, tmp.path());
+    QVERIFY(first.start());
+    struct stat st
+    {
+    };
+    QVERIFY(::stat(QFile::encodeName(first.socketPath()).constData(), &st) == 0);
+    QVERIFY(S_ISSOCK(st.st_mode));
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QCOMPARE(st.st_uid, ::geteuid());
+}
+
+void TestSingleInstance::otherUserIsRefused()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a client as another user");
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    if (runuser.isEmpty())
+        QSKIP("runuser is not installed");
+    // A folder another user may pass through, so that only the socket's own
+    // protection and the peer check stand in the way.
+    QTemporaryDir tmp(QStringLiteral("/tmp/kwil-peer-XXXXXX"));
+    QVERIFY(tmp.isValid());
+    QVERIFY(::chmod(QFile::encodeName(tmp.path()).constData(), 0711) == 0);
+    TSingleInstance first(Name, tmp.path());
+    QVERIFY(first.start());
+    QSignalSpy received(&first, &TSingleInstance::requestReceived);
+    QSignalSpy activated(&first, &TSingleInstance::activationRequested);
+    connect(&first, &TSingleInstance::requestReceived, this, [](TInstanceRequest* r) {
+        r->reply({0, QStringLiteral("secret"), QString()});
+    });
+
+    // A client of the channel's own format, independent of ours.
+    const QString client =
+        QStringLiteral("import socket, struct, sys\n"
+                       "s = socket.socket(socket.AF_UNIX)\n"
+                       "try:\n"
+                       "    s.connect(sys.argv[1])\n"
+                       "except PermissionError:\n"
+                       "    print('denied'); sys.exit(0)\n"
+                       "body = b'{\"command\":\"due\"}'\n"
+                       "s.sendall(struct.pack('>I', len(body)) + body)\n"
+                       "data = b''\n"
+                       "while True:\n"
+                       "    try:\n"
+                       "        chunk = s.recv(4096)\n"
+                       "    except ConnectionResetError:\n"
+                       "        chunk = b''\n"
+                       "    if not chunk: break\n"
+                       "    data += chunk\n"
+                       "print('reply ' + data[4:].decode() if data else 'closed')\n");
+    auto run = [&](bool asOther) {
+        QProcess p;
+        QStringList args{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), client,
+                         first.socketPath()};
+        if (asOther)
+            args =
+                QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")} +
+                args;
+        p.start(asOther ? runuser : args.takeFirst(), args);
+        // This process answers, so its event loop has to run meanwhile.
+        QDeadlineTimer deadline(15000);
+        while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QTest::qWait(50);
+        p.waitForFinished(1000);
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    };
+
+    // The client itself works: the same user is answered.
+    QVERIFY(run(false).startsWith(QStringLiteral("reply ")));
+    QCOMPARE(received.count(), 1);
+    // Another user cannot even open the socket.
+    QCOMPARE(run(true), QStringLiteral("denied"));
+    // With the socket opened to everyone by hand, the peer check still
+    // refuses: the connection closes without an answer or a command.
+    QVERIFY(::chmod(QFile::encodeName(first.socketPath()).constData(), 0666) == 0);
+    QCOMPARE(run(true), QStringLiteral("closed"));
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(activated.count(), 0);
 }
 
 int main(int argc, char** argv)
