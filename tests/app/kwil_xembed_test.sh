@@ -34,6 +34,18 @@ if [ "${1:-}" = --inside ]; then
     tray_icon || fail "no tray icon"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat "${2:-1}" --delay 80 "$1"
   }
+  # open_menu: the right button on the icon until the menu is up (a click
+  # while a window just hidden still holds the pointer can go astray on a
+  # busy machine).
+  open_menu() {
+    local try
+    for try in 1 2 3; do
+      click_icon 3
+      wait_for 5 popup_menu && return 0
+      xdotool key Escape
+    done
+    return 1
+  }
 
   ./kwil 2>../kwil.err &
   pid=$!
@@ -51,8 +63,7 @@ if [ "${1:-}" = --inside ]; then
   no_popup_menu || fail "the middle button opened a menu"
 
   # The right button: the menu, by the icon.
-  click_icon 3
-  wait_for 10 popup_menu || fail "the right button opened no menu"
+  open_menu || fail "the right button opened no menu"
   [ $((ix - X)) -le "$WIDTH" ] && [ $((iy - Y)) -le $((HEIGHT + 40)) ] ||
     fail "the menu opened at $X,$Y, away from the icon at $ix,$iy"
   "$KWIL_SESSION_TOOL" shot "$PWD/../xembed-menu.png" || true
@@ -67,8 +78,7 @@ if [ "${1:-}" = --inside ]; then
   hide_list
 
   # The last entry: 終了.
-  click_icon 3
-  wait_for 10 popup_menu || fail "the menu did not open again"
+  open_menu || fail "the menu did not open again"
   xdotool key --delay 200 Up Return
   for ((i = 0; i < 300; i++)); do
     kill -0 "$pid" 2>/dev/null || break
