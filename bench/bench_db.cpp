@@ -1,5 +1,6 @@
 // Database benchmarks at scale: the desktop selection with and without the
-// priority expression, the list window's search, embedded connect, inserts.
+// priority expression and as the program makes it, the list window's search,
+// embedded connect, inserts.
 //
 //   kwil_bench_db                      # generates 100,000 notes first
 //   KWIL_BENCH_NOTES=20000 kwil_bench_db
@@ -11,6 +12,9 @@
 
 #include "db/FbClient.h"
 #include "db/FbServices.h"
+#include "notes/DesktopSelect.h"
+#include "platform/Platform.h"
+#include "types/FusenGroup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -129,6 +133,111 @@ void BM_DesktopWithoutPriority(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_DesktopWithoutPriority)->Unit(benchmark::kMillisecond);
+
+// The group list as stored (arg 1: kwil_gendb hides one group, so the
+// statement gets its group line) or with every group visible (arg 0).
+std::unique_ptr<TFusenGroup> benchGroups(TdbmNotes& m, bool asStored)
+{
+    auto groups = std::make_unique<TFusenGroup>(m);
+    groups->Load();
+    if (!asStored)
+        for (int i = 0; i < groups->Count(); ++i)
+            groups->Items(i).VISIBLE = true;
+    return groups;
+}
+
+// The load statement as it reads (DesktopSelectLines), 40 rows.
+void BM_DesktopStatement(benchmark::State& state)
+{
+    TdbmNotes& m = *Db->module;
+    const auto groups = benchGroups(m, state.range(0) != 0);
+    int rows = 0;
+    for (auto _ : state) {
+        m.BeginWork();
+        TDbQuery q(m.UpdateTransaction(), DesktopSelectLines(*groups));
+        q.setParam("USERID", TNoteGenerator::mainUser());
+        q.setParam("LOWPRIORITY", 0);
+        q.open();
+        rows = readRows(q, 40);
+        m.CommitWork();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_DesktopStatement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same 40 notes as the desktop load gets them: SelectDesktopNotes ranks
+// the candidates, then each row shown is read whole by its key.
+void BM_SelectDesktopNotes(benchmark::State& state)
+{
+    TdbmNotes& m = *Db->module;
+    const auto groups = benchGroups(m, state.range(0) != 0);
+    int rows = 0;
+    for (auto _ : state) {
+        m.BeginWork();
+        TDesktopSelection s;
+        s.UserID = TNoteGenerator::mainUser();
+        s.Groups = groups.get();
+        s.Now = platform::now();
+        s.Limit = 40;
+        s.Titles = false;
+        const QList<TDesktopRow> selected = SelectDesktopNotes(m.UpdateTransaction(), s);
+        TDbQuery q(m.UpdateTransaction(), NoteRowLines());
+        rows = 0;
+        for (const TDesktopRow& r : selected) {
+            q.setParam("IDKEY", static_cast<int>(r.IDKey));
+            q.open();
+            rows += readRows(q, 1);
+        }
+        m.CommitWork();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_SelectDesktopNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the engine must do for it in any case: the candidates' narrow
+// columns read, nothing ranked.
+void BM_DesktopCandidates(benchmark::State& state)
+{
+    TdbmNotes& m = *Db->module;
+    int rows = 0;
+    for (auto _ : state) {
+        TDbQuery q(m.ReadTransaction(),
+                   {"select IDKEY,ANCHOR,STIME,ETIME,FTYPE from FUSEN where USERID=:USERID",
+                    "and (COMPLETED=0 or (COMPLETED=1 and ANCHOR=1))"});
+        q.setParam("USERID", TNoteGenerator::mainUser());
+        q.open();
+        rows = 0;
+        int64_t sum = 0;
+        while (q.next()) {
+            sum += q.field(0).asInt() + q.field(1).asInt() + q.field(4).asInt();
+            sum +=
+                static_cast<int64_t>(q.field(2).asDateTime().value + q.field(3).asDateTime().value);
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_DesktopCandidates)->Unit(benchmark::kMillisecond);
+
+// The selection alone with the titles of its 40 rows, as a command that
+// lists them would ask for it.
+void BM_SelectDesktopTitles(benchmark::State& state)
+{
+    TdbmNotes& m = *Db->module;
+    const auto groups = benchGroups(m, true);
+    int rows = 0;
+    for (auto _ : state) {
+        TDesktopSelection s;
+        s.UserID = TNoteGenerator::mainUser();
+        s.Groups = groups.get();
+        s.Now = platform::now();
+        s.Limit = 40;
+        rows = static_cast<int>(SelectDesktopNotes(m.ReadTransaction(), s).size());
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_SelectDesktopTitles)->Unit(benchmark::kMillisecond);
 
 // The list window's statement with a search over titles and bodies, as many
 // rows as fill the grid. Arg 0: a Japanese word, 1: an ASCII word.

@@ -1163,6 +1163,17 @@ QString TDbField::asString() const
     }
 }
 
+TDateTime::FbTimestamp TDbField::asFbTimestamp() const
+{
+    if (isNull())
+        return {};
+    if (Q->column(I).type == SQL_TIMESTAMP) {
+        const auto ts = load<ISC_TIMESTAMP>(data());
+        return {ts.timestamp_date, ts.timestamp_time};
+    }
+    return asDateTime().toFbTimestamp();
+}
+
 TDateTime TDbField::asDateTime() const
 {
     if (isNull())

@@ -326,6 +326,9 @@ public:
     bool asBool() const; // only the value 1 is true
     QString asString() const;
     TDateTime asDateTime() const;
+    // A TIMESTAMP as stored, to the ten-thousandth of a second: ordering
+    // exactly as the engine orders (asDateTime() rounds to milliseconds).
+    TDateTime::FbTimestamp asFbTimestamp() const;
     QByteArray asBytes() const; // blob contents, or the raw bytes of a text
     QVariant value() const;     // null QVariant for NULL
     const QString& name() const;

@@ -133,28 +133,33 @@ void TDesktop::LoadDesktopNotes(bool arrange, bool beep)
     };
     try {
         int added = 0;
-        TDbQuery q(FDB.UpdateTransaction(), DesktopSelectLines(FGroups));
-        q.setParam(QStringLiteral("USERID"), FSettings.UserID);
-        q.setParam(QStringLiteral("LOWPRIORITY"), FSettings.LowPriority);
-        q.open();
-        while (q.next()) {
-            if (FFusenList.size() >= FSettings.FusenMax)
-                break;
-            const int32_t id = q.field(QStringLiteral("IDKEY")).asInt();
-            if (StaysPeeledOff(FPeeledList, id, q.field(QStringLiteral("PRIORITY")).asInt()))
-                continue;
-            if (FindNote(id))
+        TDesktopSelection sel;
+        sel.UserID = FSettings.UserID;
+        sel.LowPriority = FSettings.LowPriority;
+        sel.Groups = &FGroups;
+        sel.Now = platform::now();
+        sel.Limit = FSettings.FusenMax - static_cast<int>(FFusenList.size());
+        sel.Peeled = FPeeledList;
+        sel.IsOpen = [this](int32_t id) { return FindNote(id) != nullptr; };
+        sel.Titles = false;
+        const QList<TDesktopRow> rows = SelectDesktopNotes(FDB.UpdateTransaction(), sel);
+        TDbQuery q(FDB.UpdateTransaction(), NoteRowLines());
+        for (const TDesktopRow& row : rows) {
+            q.setParam(QStringLiteral("IDKEY"), static_cast<int>(row.IDKey));
+            q.open();
+            // A note deleted since it was selected is simply not shown.
+            if (!q.next())
                 continue;
             TFusenForm* w = newNoteWindow();
             ++added;
             try {
-                w->LoadFromRow(q);
+                w->LoadFromRow(q, row.Priority);
             } catch (...) {
                 discardWindow(w);
                 throw;
             }
+            q.close();
         }
-        q.close();
         SortNotes();
         if (arrange) {
             if (FSettings.AlignType == 1)
@@ -189,8 +194,7 @@ TFusenForm* TDesktop::OpenNoteByKey(int32_t id)
     TFusenForm* w = nullptr;
     FDB.BeginWork();
     try {
-        TDbQuery q(FDB.UpdateTransaction(), QStringList{QStringLiteral("select * from VW_Fusen"),
-                                                        QStringLiteral("where IDKEY = :IDKEY")});
+        TDbQuery q(FDB.UpdateTransaction(), NoteRowLines());
         q.setParam(QStringLiteral("IDKEY"), static_cast<int>(id));
         q.open();
         if (q.next()) {

@@ -878,7 +878,7 @@ void TFusenForm::OpenLinkedNote(int32_t id)
 
 // --- loading and saving -----------------------------------------------------------
 
-void TFusenForm::LoadFromRow(const TDbQuery& row)
+void TFusenForm::LoadFromRow(const TDbQuery& row, std::optional<int> priority)
 {
     auto f = [&row](const char* name) { return row.field(QString::fromLatin1(name)); };
     FIDKey = f("IDKEY").asInt();
@@ -918,7 +918,7 @@ void TFusenForm::LoadFromRow(const TDbQuery& row)
     FUseRed = f("R").asBool();
     FUseGreen = f("G").asBool();
     FUseBlue = f("B").asBool();
-    SetPriority(f("PRIORITY").asInt());
+    SetPriority(priority ? *priority : f("PRIORITY").asInt());
     for (QAction* a : FTypeActions->actions())
         a->setChecked(a->data().toInt() == FTypeID);
     for (QAction* a : FGroupActions->actions())

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 class QAction;
@@ -110,8 +111,10 @@ public:
 
     // --- loading and saving -------------------------------------------------
 
-    // Fills a new window from the current row of a VW_FUSEN query.
-    void LoadFromRow(const TDbQuery& row);
+    // Fills a new window from the current row of a VW_FUSEN query. The
+    // desktop load passes the priority it ranked the note by, so the window
+    // starts with that number rather than the view's of a moment later.
+    void LoadFromRow(const TDbQuery& row, std::optional<int> priority = std::nullopt);
     // Inserts or updates the FUSEN row. A database error is shown and leaves
     // the note changed; returns whether it was stored.
     bool SaveNote();

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void strictlyAboveLowPriority();
     void onlyTheUsersNotes();
     void loadOrder();
+    void rankedByTheProgramsClock();
     void peeledOffUntilThePriorityRises();
     void peeledOffTwice();
     void reloadKeepsPeeledNotesAway();
@@ -211,6 +212,27 @@ void TestDesktop::loadOrder()
         QVERIFY(!w->FModified);
     }
     QVERIFY(F->desktop().notesReady());
+}
+
+void TestDesktop::rankedByTheProgramsClock()
+{
+    // A note of the standard type a week ahead: 31 now, 60 at its start.
+    // The load ranks it at the program's moment, the one its window keeps
+    // computing with, and the window starts with that number.
+    NoteFixture::Note n;
+    n.title = QStringLiteral("week ahead");
+    n.type = 1;
+    n.startDaysAgo = -7;
+    const int32_t id = F->addNote(n);
+    F->settings.LowPriority = 50;
+    F->P.advanceDays(7);
+    QCOMPARE(load(), QList<int32_t>{id});
+    TFusenForm* w = F->desktop().notes().first();
+    QCOMPARE(w->FPriority, CalcPriority(w->PriorityParams(), F->P.now()));
+    QVERIFY(w->FPriority > 50);
+    F->desktop().CloseAllNotes();
+    F->P.advanceDays(-7);
+    QCOMPARE(load(), QList<int32_t>{});
 }
 
 void TestDesktop::peeledOffUntilThePriorityRises()
