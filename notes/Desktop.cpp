@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -52,6 +53,19 @@ TDesktop::TDesktop(TdbmNotes& db, const TSettings& settings, const TTypeList& ty
                     if (state != Qt::ApplicationActive)
                         SaveChangedNotes();
                 });
+    // Notes left on a monitor that goes away would stay out of reach until
+    // the next start. Queued: the screens settle before they are asked.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        auto watch = [this](QScreen* screen) {
+            connect(screen, &QScreen::availableGeometryChanged, this, &TDesktop::BringNotesIntoView,
+                    Qt::QueuedConnection);
+        };
+        for (QScreen* screen : QGuiApplication::screens())
+            watch(screen);
+        connect(app, &QGuiApplication::screenAdded, this, watch);
+        connect(app, &QGuiApplication::screenRemoved, this, &TDesktop::BringNotesIntoView,
+                Qt::QueuedConnection);
+    }
     FSaveLater.setSingleShot(true);
     FSaveLater.setInterval(SaveRetryMSecs);
     connect(&FSaveLater, &QTimer::timeout, this, &TDesktop::SaveChangedNotes);
@@ -473,6 +487,21 @@ void TDesktop::ResumeNotes()
     FlagDown busy(FNotesReady);
     for (TFusenForm* w : std::as_const(FFusenList))
         w->RestoreBounds();
+}
+
+void TDesktop::BringNotesIntoView()
+{
+    FWorkArea = platform::screens().primaryWorkArea();
+    const QList<QRect> areas = platform::screens().workAreas();
+    for (TFusenForm* w : std::as_const(FFusenList)) {
+        const QRect reachable = PullBackIntoWorkAreas(w->geometry(), areas);
+        if (reachable == w->geometry())
+            continue;
+        w->PlaceAt(reachable);
+        // Its place to go back to as well: "元の位置に戻す" must not send
+        // it out of reach again.
+        w->RememberBounds(true);
+    }
 }
 
 void TDesktop::actCascadeExecute()

@@ -43,7 +43,8 @@ public:
     const TTypeList& types() const { return FTypes; }
     const TFusenGroup& groups() const { return FGroups; }
     const TGroupIcons& icons() const { return FIcons; }
-    // The primary screen's available area as it was at creation.
+    // The primary screen's available area as it was at creation, or at the
+    // last change of the screens.
     QRect workArea() const { return FWorkArea; }
 
     // The open note windows in the note order (after a load or an arrangement).
@@ -139,6 +140,12 @@ public:
 
     // Called by a note window as it goes away.
     void RemoveNoteWindow(TFusenForm* note);
+
+    // After the screens changed (a monitor unplugged or made smaller): every
+    // open note that can no longer be reached comes back into the nearest
+    // work area and takes that as its own place (for "元の位置に戻す" and
+    // the next save).
+    void BringNotesIntoView();
 
 private:
     // Drops a window that could not be filled, unsaved.

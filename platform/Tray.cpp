@@ -1,5 +1,9 @@
 #include "Tray.h"
 
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,7 +73,22 @@ QPixmap drawNote(int size)
 
 } // namespace
 
-TTray::TTray(QObject* parent) : QObject(parent), FIcon(new QSystemTrayIcon(this))
+TTray::THost TTray::currentHost()
+{
+    // The same question Qt's own tray asks before it picks the D-Bus icon.
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(watcher).value())
+        return THost::XEmbed;
+    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool()
+               ? THost::StatusNotifier
+               : THost::XEmbed;
+}
+
+TTray::TTray(QObject* parent, THost host)
+    : QObject(parent), FIcon(new QSystemTrayIcon(this)), FHost(host)
 {
     FIcon->setIcon(programIcon());
     FIcon->setToolTip(QString());
@@ -113,15 +132,33 @@ bool TTray::isAvailable()
 QIcon TTray::programIcon()
 {
     QIcon icon;
-    for (const int size : {16, 22, 32, 48, 64})
+    // Up to the 2x renditions of the larger sizes: a QIcon never scales a
+    // picture up, and a 64-pixel one drawn into 96 device pixels would blur.
+    for (const int size : {16, 22, 24, 32, 44, 48, 64, 96, 128, 256})
         icon.addPixmap(drawNote(size));
     return icon;
 }
 
 void TTray::iconActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    // A single click and the middle button do nothing; the context menu is
-    // Qt's to open.
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // On an XEmbed tray a single click and the middle button do nothing and
+    // Qt opens the menu itself. A StatusNotifier panel sends "activate" for
+    // its primary click, which stands for the double-click it lacks; and it
+    // asks the icon for its menu only when it cannot show the exported one,
+    // which Qt leaves unanswered.
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
         Q_EMIT doubleClicked();
+        break;
+    case QSystemTrayIcon::Trigger:
+        if (FHost == THost::StatusNotifier)
+            Q_EMIT doubleClicked();
+        break;
+    case QSystemTrayIcon::Context:
+        if (FHost == THost::StatusNotifier && menu())
+            menu()->popup(QCursor::pos());
+        break;
+    default:
+        break;
+    }
 }

@@ -11,7 +11,8 @@ KWIL_PACKAGES=(
   zlib1g-dev libgcrypt20-dev libcurl4-openssl-dev libxml2-dev libjpeg62-turbo-dev
   libpng-dev libgif-dev libwebp-dev
   libbenchmark-dev
-  xvfb xauth openbox trayer imagemagick xdotool x11-utils procps xclip adwaita-icon-theme
+  xvfb xauth openbox trayer imagemagick xdotool x11-utils x11-xserver-utils procps xclip
+  adwaita-icon-theme dbus-daemon dbus-session-bus-common python3-gi gir1.2-glib-2.0
   python3 python3-icalendar openssl poppler-utils
   desktop-file-utils appstream dpkg-dev
 )

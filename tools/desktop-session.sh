@@ -19,10 +19,20 @@
 #                      non-root caller runs COMMAND as itself.
 #   --no-tray          no notification area: the desktop has no trayer, as
 #                      some window managers come without one.
+#   --sni              a session bus with a StatusNotifierItem watcher and
+#                      host (tools/sni-host.py) in place of trayer, as the
+#                      panels of most desktops show tray icons. COMMAND sees
+#                      DBUS_SESSION_BUS_ADDRESS and KWIL_SNI_TOOL (a copy of
+#                      sni-host.py: "$KWIL_SNI_TOOL" menu, call, click ...).
+#   --monitors N       the screen split into N monitors of equal width side
+#                      by side (RandR monitors, as a graphics card with N
+#                      outputs shows them); xrandr --delmonitor/--setmonitor
+#                      change them while COMMAND runs.
 #
 # COMMAND sees DISPLAY, XAUTHORITY, HOME, the XDG folders, QT_QPA_PLATFORM=xcb
 # and KWIL_SESSION_TOOL (this script: "$KWIL_SESSION_TOOL" shot FILE takes a
-# screenshot). It does not see the caller's session bus, session manager or
+# screenshot). It does not see the caller's session bus (only its own, with
+# --sni), session manager or
 # Wayland display, so nothing reaches the caller's own desktop.
 #
 # Exit status: COMMAND's; 124 when it timed out; 77 when a needed tool is
@@ -58,7 +68,7 @@ if [ "${1:-}" = shot ]; then
   exec timeout 30 import -window root "$2"
 fi
 
-WORKDIR='' SHOT='' TIMEOUT=300 SIZE=1280x1024 RUN_USER=kwiltest TRAY=1
+WORKDIR='' SHOT='' TIMEOUT=300 SIZE=1280x1024 RUN_USER=kwiltest TRAY=1 SNI=0 MONITORS=1
 while [ $# -gt 0 ]; do
   case $1 in
     --workdir) WORKDIR=${2:?}; shift 2 ;;
@@ -67,6 +77,8 @@ while [ $# -gt 0 ]; do
     --size) SIZE=${2:?}; shift 2 ;;
     --user) RUN_USER=${2:?}; shift 2 ;;
     --no-tray) TRAY=0; shift ;;
+    --sni) SNI=1; TRAY=0; shift ;;
+    --monitors) MONITORS=${2:?}; shift 2 ;;
     --) shift; break ;;
     *) die "unknown option $1 (usage: $0 [options] --workdir DIR -- COMMAND...)" ;;
   esac
@@ -74,9 +86,16 @@ done
 [ -n "$WORKDIR" ] || die "--workdir is required"
 [ $# -gt 0 ] || die "no command given"
 [[ $SIZE =~ ^[0-9]+x[0-9]+$ ]] || die "--size wants WxH"
+[[ $MONITORS =~ ^[1-9]$ ]] || die "--monitors wants 1 to 9"
 need Xvfb openbox xauth mcookie xprop xdotool timeout setsid ps
 [ -n "$SHOT" ] && need import
 [ "$TRAY" -eq 1 ] && need trayer
+[ "$SNI" -eq 1 ] && need dbus-daemon /usr/bin/python3
+[ "$MONITORS" -gt 1 ] && need xrandr
+if [ "$SNI" -eq 1 ]; then
+  /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null ||
+    { echo "desktop-session: python3-gi is not installed" >&2; exit 77; }
+fi
 
 AS_ROOT=0
 if [ "$(id -u)" -eq 0 ]; then
@@ -173,6 +192,24 @@ wait_for 10 xprop -root || { show_logs; die "display $DISPLAY does not answer"; 
 
 # The window manager and the tray host run as the caller, in a home of their
 # own so nothing lands in the caller's.
+if [ "$MONITORS" -gt 1 ]; then
+  # The first monitor takes over the output, whose own monitor covered the
+  # whole screen; the others have none, as Xvfb has one output only. A
+  # monitor's size in millimetres keeps 96 dpi.
+  sw=${SIZE%x*} sh=${SIZE#*x}
+  mw=$((sw / MONITORS))
+  output=$(xrandr | awk '/ connected/ { print $1; exit }')
+  [ -n "$output" ] || die "the X server has no output to split"
+  for ((i = 0; i < MONITORS; i++)); do
+    on=none
+    [ "$i" -eq 0 ] && on=$output
+    xrandr --setmonitor "kwil-$((i + 1))" "$mw/$((mw * 254 / 960))x$sh/$((sh * 254 / 960))+$((i * mw))+0" "$on" >/dev/null ||
+      die "cannot set up monitor $((i + 1))"
+  done
+  [ "$(xrandr --listmonitors | awk 'NR == 1 { print $2 }')" -eq "$MONITORS" ] ||
+    { xrandr --listmonitors >&2; die "the screen is not split into $MONITORS monitors"; }
+fi
+
 mkdir -p "$SESSION/wm"
 HOME="$SESSION/wm" XDG_CONFIG_HOME="$SESSION/wm" XDG_CACHE_HOME="$SESSION/wm" \
   openbox --sm-disable >"$SESSION/openbox.log" 2>&1 &
@@ -188,6 +225,25 @@ if [ "$TRAY" -eq 1 ]; then
   wait_for 10 xdotool search --classname trayer || { show_logs; die "trayer did not start"; }
 fi
 
+BUS=()
+if [ "$SNI" -eq 1 ]; then
+  # The bus and the host belong to the command's user, as a login's would:
+  # a session bus answers its own user only.
+  cp "$(dirname "$SELF")/sni-host.py" "$SESSION/runtime/sni-host.py"
+  chmod 755 "$SESSION/runtime/sni-host.py"
+  [ "$AS_ROOT" -eq 1 ] && chown "$RUN_USER:" "$SESSION/runtime/sni-host.py"
+  "${AS_USER[@]}" env -i PATH=/usr/bin:/bin dbus-daemon --session --nofork --nopidfile \
+    --address="unix:path=$SESSION/runtime/bus" >"$SESSION/dbus.log" 2>&1 &
+  PIDS+=($!)
+  BUS=(DBUS_SESSION_BUS_ADDRESS="unix:path=$SESSION/runtime/bus" KWIL_SNI_TOOL="$SESSION/runtime/sni-host.py")
+  wait_for 10 test -S "$SESSION/runtime/bus" || { show_logs; die "the session bus did not start"; }
+  "${AS_USER[@]}" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "${BUS[@]}" \
+    "$SESSION/runtime/sni-host.py" serve "$SESSION/runtime/sni.log" >"$SESSION/sni.log" 2>&1 &
+  PIDS+=($!)
+  wait_for 10 "${AS_USER[@]}" env -i "${BUS[@]}" "$SESSION/runtime/sni-host.py" ready ||
+    { show_logs; die "the StatusNotifierItem host did not start"; }
+fi
+
 USER_HOME="$WORKDIR/home"
 ENV=(
   -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u SESSION_MANAGER -u XDG_SESSION_ID
@@ -197,6 +253,7 @@ ENV=(
   XDG_CONFIG_HOME="$USER_HOME/.config" XDG_DATA_HOME="$USER_HOME/.local/share"
   XDG_CACHE_HOME="$USER_HOME/.cache" XDG_RUNTIME_DIR="$SESSION/runtime"
   QT_QPA_PLATFORM=xcb KWIL_SESSION_TOOL="$SESSION/runtime/desktop-session.sh"
+  "${BUS[@]}"
 )
 
 cd "$WORKDIR"

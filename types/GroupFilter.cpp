@@ -57,7 +57,10 @@ public:
             p->drawPixmap(line.topLeft() + QPoint(2, 2), FIcons.pixmap(icon));
         p->setFont(opt.font);
         p->setPen(selected ? opt.palette.highlightedText().color() : opt.palette.text().color());
-        p->drawText(line.adjusted(22, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        // Centred: a 15-pixel Japanese font's line is taller than the 20-pixel
+        // line less its margin, and hung from the top it ran into the next.
+        p->drawText(line.adjusted(22, 0, 0, 0),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     index.data(Qt::DisplayRole).toString());
         if (opt.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;

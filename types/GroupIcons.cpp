@@ -1,6 +1,7 @@
 #include "GroupIcons.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -27,12 +28,14 @@ QPolygonF starPolygon()
     return star;
 }
 
-QImage drawIcon(Shape shape, const QColor& color)
+QImage drawIcon(Shape shape, const QColor& color, int scale)
 {
-    QImage image(TGroupIcons::IconSize, TGroupIcons::IconSize, QImage::Format_ARGB32_Premultiplied);
+    const int size = TGroupIcons::IconSize * scale;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     // A darker outline keeps light colours visible on light menus.
     p.setPen(QPen(color.darker(160), 1.0));
     p.setBrush(color);
@@ -53,7 +56,9 @@ QImage drawIcon(Shape shape, const QColor& color)
         break;
     }
     p.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    result.setDevicePixelRatio(scale);
+    return result;
 }
 
 // Pixels that count as transparent: white in the mask when there is one, else
@@ -79,17 +84,17 @@ QImage applyTransparency(const QImage& strip, const QImage& mask)
 }
 } // namespace
 
-TGroupIcons::TGroupIcons() : FImages(builtInImages())
+TGroupIcons::TGroupIcons() : FImages(builtInImages()), FDoubled(builtInImages(2))
 {}
 
-QList<QImage> TGroupIcons::builtInImages()
+QList<QImage> TGroupIcons::builtInImages(int scale)
 {
     const QColor colors[] = {QColor(0xE5, 0x39, 0x35), QColor(0xFB, 0x8C, 0x00),
                              QColor(0x43, 0xA0, 0x47), QColor(0x1E, 0x88, 0xE5)};
     QList<QImage> images;
     for (Shape shape : {Shape::Dot, Shape::Flag, Shape::Star, Shape::Square})
         for (const QColor& color : colors)
-            images << drawIcon(shape, color);
+            images << drawIcon(shape, color, scale);
     return images;
 }
 
@@ -108,7 +113,10 @@ bool TGroupIcons::loadGroupIcons(const QString& dir)
         images << masked.copy(x, 0, IconSize, IconSize);
     }
     FImages = images;
+    // The user's strip has one size only.
+    FDoubled.clear();
     FPixmaps.clear();
+    FDoubledPixmaps.clear();
     return true;
 }
 
@@ -121,15 +129,29 @@ QPixmap TGroupIcons::pixmap(int index) const
 {
     if (!contains(index))
         return QPixmap();
-    if (FPixmaps.size() != FImages.size()) {
-        FPixmaps.clear();
-        for (const QImage& image : FImages)
-            FPixmaps << QPixmap::fromImage(image);
-    }
-    return FPixmaps.at(index);
+    // The screen's own pixels where it has more than one a pixel and the
+    // icon was drawn for it; a smaller picture stretched would blur.
+    if (FDoubled.size() == FImages.size() && qGuiApp && qGuiApp->devicePixelRatio() > 1.0)
+        return pixmaps(FDoubled, FDoubledPixmaps).at(index);
+    return pixmaps(FImages, FPixmaps).at(index);
 }
 
 QIcon TGroupIcons::icon(int index) const
 {
-    return contains(index) ? QIcon(pixmap(index)) : QIcon();
+    if (!contains(index))
+        return QIcon();
+    QIcon icon(pixmaps(FImages, FPixmaps).at(index));
+    if (FDoubled.size() == FImages.size())
+        icon.addPixmap(pixmaps(FDoubled, FDoubledPixmaps).at(index));
+    return icon;
+}
+
+const QList<QPixmap>& TGroupIcons::pixmaps(const QList<QImage>& images, QList<QPixmap>& cache)
+{
+    if (cache.size() != images.size()) {
+        cache.clear();
+        for (const QImage& image : images)
+            cache << QPixmap::fromImage(image);
+    }
+    return cache;
 }

@@ -28,12 +28,21 @@ public:
     bool contains(int index) const { return index >= 0 && index < count(); }
     // Null for an index outside the list; -1 is how a group says "no icon".
     QImage image(int index) const;
+    // At the screen's scale: the built-in icons are drawn for doubled screens
+    // too.
     QPixmap pixmap(int index) const;
+    // Every size there is of the icon.
     QIcon icon(int index) const;
 
-    static QList<QImage> builtInImages();
+    // scale 2 gives the 32-pixel renditions (device pixel ratio 2).
+    static QList<QImage> builtInImages(int scale = 1);
 
 private:
+    static const QList<QPixmap>& pixmaps(const QList<QImage>& images, QList<QPixmap>& cache);
+
     QList<QImage> FImages;
-    mutable QList<QPixmap> FPixmaps; // made on first use: pixmaps need the GUI
+    QList<QImage> FDoubled; // the built-in set for doubled screens; empty for a strip
+    // Made on first use: pixmaps need the GUI.
+    mutable QList<QPixmap> FPixmaps;
+    mutable QList<QPixmap> FDoubledPixmaps;
 };

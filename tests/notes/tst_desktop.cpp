@@ -43,6 +43,8 @@ private Q_SLOTS:
     void groupArrangementHere_data();
     void groupArrangementHere();
     void resumeAfterCascade();
+    void notesComeBackFromARemovedScreen_data();
+    void notesComeBackFromARemovedScreen();
     void refreshPriorities();
 
     void linksMarkedInTheBody();
@@ -446,6 +448,49 @@ void TestDesktop::groupArrangementHere()
         F->desktop().CascadeHere(notes[0], groupOnly);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(notes[i]->geometry(), after[i]);
+}
+
+void TestDesktop::notesComeBackFromARemovedScreen_data()
+{
+    QTest::addColumn<QRect>("left");
+    QTest::addColumn<QRect>("shown");
+    // The primary screen (0,0 1280x1000) stays; the one to its right goes.
+    QTest::newRow("on the removed screen")
+        << QRect(1500, 300, 300, 120) << QRect(980, 300, 300, 120);
+    QTest::newRow("its corner still reachable")
+        << QRect(1240, 300, 300, 120) << QRect(1240, 300, 300, 120);
+    QTest::newRow("on the remaining screen")
+        << QRect(200, 200, 300, 120) << QRect(200, 200, 300, 120);
+    QTest::newRow("larger than what is left")
+        << QRect(1400, 100, 1500, 120) << QRect(0, 100, 1280, 120);
+}
+
+void TestDesktop::notesComeBackFromARemovedScreen()
+{
+    QFETCH(QRect, left);
+    QFETCH(QRect, shown);
+    const QRect primary(0, 0, 1280, 1000);
+    F->P.setWorkAreas({primary, QRect(1280, 0, 1280, 1000)});
+    NoteFixture::Note n;
+    n.title = QStringLiteral("Far");
+    n.type = F->constType(70);
+    n.bounds = left;
+    const int32_t id = F->addNote(n);
+    load();
+    TFusenForm* w = F->desktop().FindNote(id);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), left);
+
+    F->P.setWorkAreas({primary});
+    F->desktop().BringNotesIntoView();
+    QCOMPARE(w->geometry(), shown);
+    // Put back, it stays in view; stored, it comes back there.
+    F->desktop().ResumeNotes();
+    QCOMPARE(w->geometry(), shown);
+    w->FModified = true;
+    QVERIFY(w->SaveNote());
+    QCOMPARE(F->column(id, QStringLiteral("P_LEFT")), QString::number(shown.left()));
+    QCOMPARE(F->column(id, QStringLiteral("P_WIDTH")), QString::number(shown.width()));
 }
 
 void TestDesktop::resumeAfterCascade()

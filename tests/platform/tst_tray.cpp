@@ -8,19 +8,48 @@ class TestTray : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void iconIsAStickyNote_data();
     void iconIsAStickyNote();
+    void iconIsDrawnForDoubledScreens_data();
+    void iconIsDrawnForDoubledScreens();
     void trayShowsTheIconWithoutTooltip();
     void menuIsTheMainWindows();
     void onlyADoubleClickIsReported_data();
     void onlyADoubleClickIsReported();
+    void contextRequestOpensTheMenuOnlyOnAStatusNotifierHost_data();
+    void contextRequestOpensTheMenuOnlyOnAStatusNotifierHost();
+    void noSessionBusMeansAnXEmbedTray();
 };
+
+void TestTray::initTestCase()
+{
+    // Nothing here may reach the developer's own panel.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kwil-no-bus");
+}
 
 void TestTray::iconIsAStickyNote_data()
 {
     QTest::addColumn<int>("size");
-    for (const int s : {16, 22, 32, 48, 64})
+    for (const int s : {16, 22, 32, 48, 64, 96, 128})
         QTest::newRow(qPrintable(QString::number(s))) << s;
+}
+
+void TestTray::iconIsDrawnForDoubledScreens_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int s : {16, 22, 24, 32, 48, 64, 128})
+        QTest::newRow(qPrintable(QString::number(s))) << s;
+}
+
+void TestTray::iconIsDrawnForDoubledScreens()
+{
+    // At a scale of 2 the icon is asked for twice the pixels; it must have
+    // them, not a smaller picture stretched.
+    QFETCH(int, size);
+    const QPixmap pm = TTray::programIcon().pixmap(QSize(size, size), 2.0);
+    QCOMPARE(pm.size(), QSize(2 * size, 2 * size));
+    QCOMPARE(pm.devicePixelRatio(), 2.0);
 }
 
 void TestTray::iconIsAStickyNote()
@@ -67,22 +96,60 @@ void TestTray::menuIsTheMainWindows()
 
 void TestTray::onlyADoubleClickIsReported_data()
 {
+    QTest::addColumn<TTray::THost>("host");
     QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
     QTest::addColumn<int>("expected");
-    QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << 1;
-    QTest::newRow("single click") << QSystemTrayIcon::Trigger << 0;
-    QTest::newRow("middle button") << QSystemTrayIcon::MiddleClick << 0;
-    QTest::newRow("context menu") << QSystemTrayIcon::Context << 0;
+    const auto xembed = TTray::THost::XEmbed;
+    QTest::newRow("double click") << xembed << QSystemTrayIcon::DoubleClick << 1;
+    QTest::newRow("single click") << xembed << QSystemTrayIcon::Trigger << 0;
+    QTest::newRow("middle button") << xembed << QSystemTrayIcon::MiddleClick << 0;
+    QTest::newRow("context menu") << xembed << QSystemTrayIcon::Context << 0;
+    // A panel without double-clicks sends its activate request instead
+    // (Qt reports it as a single click).
+    const auto sni = TTray::THost::StatusNotifier;
+    QTest::newRow("panel: activate") << sni << QSystemTrayIcon::Trigger << 1;
+    QTest::newRow("panel: secondary activate") << sni << QSystemTrayIcon::MiddleClick << 0;
+    QTest::newRow("panel: context menu") << sni << QSystemTrayIcon::Context << 0;
 }
 
 void TestTray::onlyADoubleClickIsReported()
 {
+    QFETCH(TTray::THost, host);
     QFETCH(QSystemTrayIcon::ActivationReason, reason);
     QFETCH(int, expected);
-    TTray tray;
+    TTray tray(nullptr, host);
+    QCOMPARE(tray.host(), host);
     QSignalSpy spy(&tray, &TTray::doubleClicked);
     Q_EMIT tray.icon()->activated(reason);
     QCOMPARE(spy.count(), expected);
+}
+
+void TestTray::contextRequestOpensTheMenuOnlyOnAStatusNotifierHost_data()
+{
+    QTest::addColumn<TTray::THost>("host");
+    QTest::addColumn<bool>("opens");
+    // An XEmbed tray's right click is Qt's to answer; doing it here too
+    // would open the menu twice.
+    QTest::newRow("xembed") << TTray::THost::XEmbed << false;
+    QTest::newRow("panel") << TTray::THost::StatusNotifier << true;
+}
+
+void TestTray::contextRequestOpensTheMenuOnlyOnAStatusNotifierHost()
+{
+    QFETCH(TTray::THost, host);
+    QFETCH(bool, opens);
+    TTray tray(nullptr, host);
+    QMenu menu;
+    menu.addAction(QStringLiteral("終了"));
+    tray.setMenu(&menu);
+    Q_EMIT tray.icon()->activated(QSystemTrayIcon::Context);
+    QCOMPARE(menu.isVisible(), opens);
+    menu.hide();
+}
+
+void TestTray::noSessionBusMeansAnXEmbedTray()
+{
+    QCOMPARE(TTray::currentHost(), TTray::THost::XEmbed);
 }
 
 QTEST_MAIN(TestTray)

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace {
 // Five groups, two of them visible: 未分類 (0) and 家 (2).
@@ -72,6 +75,7 @@ private Q_SLOTS:
     void closedWithoutOk();
     void failingSave();
     void linesShowTheirIcons();
+    void labelsFitTheirLines();
     void secondCallRaises();
     void okKeepsColours();
     void layoutFits();
@@ -260,6 +264,57 @@ void TestGroupFilter::linesShowTheirIcons()
     QVERIFY(line(1) != line(3));
     // No icon for -1 or an index past the list.
     QCOMPARE(line(3), line(4));
+}
+
+void TestGroupFilter::labelsFitTheirLines()
+{
+    // The label of a line is drawn inside its 20 pixels, in the middle: the
+    // next line's fill cuts off what runs past them, and how far a label
+    // hung from the top runs depends on the desktop's font settings.
+    TestPlatform platform;
+    TestDatabase db;
+    db.exec({"insert into FusenGroup(IDKEY,LABEL,ICONNUM,VISIBLE) values(1,'買い物メモ',-1,1)"});
+    TestOptionsHost host(db.module(), db.folder());
+    TGroupFilterDlg dlg(host.groupIcons());
+    dlg.SetGroups(host.groups());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QListWidget* list = dlg.clistGroup;
+    // A desktop's Japanese font, whose line at 15 pixels is taller than 20
+    // pixels less the margin.
+    QFont font = list->font();
+    font.setFamily(QStringLiteral("Noto Sans CJK JP"));
+    list->setFont(font);
+    if (QFontMetrics(font).height() <= 18)
+        QSKIP("no Japanese font with a tall line here (fonts-noto-cjk)");
+    const QRect first = list->visualItemRect(list->item(1));
+    QCOMPARE(first.height(), 20);
+
+    QImage canvas(first.width(), 60, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(list->font());
+    option.rect = QRect(0, 20, first.width(), 20);
+    option.state = QStyle::State_Enabled;
+    option.widget = list;
+    QPainter p(&canvas);
+    list->itemDelegate()->paint(&p, option, list->model()->index(1, 0));
+    p.end();
+
+    // The label's ink: dark pixels right of the check box and the icon.
+    int top = canvas.height(), bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 45; x < canvas.width(); ++x)
+            if (qGray(canvas.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    QVERIFY2(bottom >= 0, "no label drawn");
+    const int above = top - 20, below = 39 - bottom;
+    QVERIFY2(above >= 0 && below >= 0 && std::abs(above - below) <= 3,
+             qPrintable(QStringLiteral("the label spans %1 to %2").arg(top).arg(bottom)));
 }
 
 void TestGroupFilter::secondCallRaises()

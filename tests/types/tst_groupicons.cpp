@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace {
 const QRgb Magenta = qRgb(255, 0, 255);
 
@@ -54,6 +56,8 @@ class TestGroupIcons : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void builtInSet();
+    void builtInSetForDoubledScreens();
+    void stripIconsAreNeverTheBuiltInOnes();
     void noFileKeepsTheBuiltInSet_data();
     void noFileKeepsTheBuiltInSet();
     void cutIntoIcons_data();
@@ -89,6 +93,49 @@ void TestGroupIcons::builtInSet()
         QVERIFY(!icons.icon(i).isNull());
         for (int j = 0; j < i; ++j)
             QVERIFY2(icons.image(j) != image, qPrintable(QStringLiteral("%1 = %2").arg(j).arg(i)));
+    }
+}
+
+void TestGroupIcons::builtInSetForDoubledScreens()
+{
+    // Asked for twice the pixels (a scale of 2), the built-in icons have them,
+    // the same shapes drawn finer.
+    TGroupIcons icons;
+    const QList<QImage> doubled = TGroupIcons::builtInImages(2);
+    QCOMPARE(doubled.size(), icons.count());
+    for (int i = 0; i < icons.count(); ++i) {
+        const QPixmap pm = icons.icon(i).pixmap(QSize(16, 16), 2.0);
+        QCOMPARE(pm.size(), QSize(32, 32));
+        QCOMPARE(pm.devicePixelRatio(), 2.0);
+        const QImage fine = doubled.at(i).convertToFormat(QImage::Format_ARGB32);
+        const QImage coarse = icons.image(i).convertToFormat(QImage::Format_ARGB32);
+        int differ = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int a = qAlpha(coarse.pixel(x, y));
+                const int b =
+                    qAlpha(fine.pixel(2 * x, 2 * y)) + qAlpha(fine.pixel(2 * x + 1, 2 * y)) +
+                    qAlpha(fine.pixel(2 * x, 2 * y + 1)) + qAlpha(fine.pixel(2 * x + 1, 2 * y + 1));
+                differ += std::abs(a - b / 4) > 96 ? 1 : 0;
+            }
+        QVERIFY2(differ <= 12, qPrintable(QStringLiteral("%1: %2 pixels").arg(i).arg(differ)));
+    }
+}
+
+void TestGroupIcons::stripIconsAreNeverTheBuiltInOnes()
+{
+    // The user's strip has no doubled pictures: a doubled screen gets the
+    // user's icon, not a built-in one drawn finer (a strip of as many icons
+    // as the built-in set most of all).
+    QTemporaryDir dir;
+    QVERIFY(makeStrip(16 * TGroupIcons::BuiltInCount)
+                .save(dir.filePath(QStringLiteral("GroupIcons.bmp"))));
+    TGroupIcons icons;
+    QVERIFY(icons.loadGroupIcons(dir.path()));
+    for (int i = 0; i < icons.count(); ++i) {
+        const QImage shown = icons.icon(i).pixmap(QSize(16, 16), 2.0).toImage();
+        QCOMPARE(colorAt(shown.scaled(16, 16), 6, 7), blockColor(i) | 0xFF000000);
+        QCOMPARE(colorAt(icons.pixmap(i).toImage(), 6, 7), blockColor(i) | 0xFF000000);
     }
 }
 
