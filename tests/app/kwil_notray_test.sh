@@ -13,7 +13,6 @@ source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 if [ "${1:-}" = --inside ]; then
   cd program
 
-  no_list_window() { ! list_window; }
   # open_menu: opens the menu bar's menu of list window W; sets menu to it,
   # with X, Y, WIDTH, HEIGHT (a menu is taller than the menu bar).
   open_menu() {

@@ -118,6 +118,28 @@ list_window() {
   return 1
 }
 
+no_list_window() { ! list_window; }
+
+# popup_menu: a visible window of kwil taller than a caption bar and not a
+# list window: the tray menu. Sets X, Y, WIDTH, HEIGHT.
+popup_menu() {
+  local w
+  for w in $(xdotool search --onlyvisible --class kwil 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = 'Kwil!' ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$HEIGHT" -ge 200 ] && return 0
+  done
+  return 1
+}
+no_popup_menu() { ! popup_menu; }
+
+# hide_list: closes the list window if it is shown (it hides, kwil runs on).
+hide_list() {
+  list_window || return 0
+  xdotool windowactivate --sync "$W" key alt+F4 2>/dev/null || xdotool key alt+F4
+  wait_for 10 no_list_window || fail "the list window did not hide"
+}
+
 # first_start_box: closes the message box of the first start with Enter.
 first_start_box() {
   wait_for 30 xdotool search --onlyvisible --name '^Kwil!$' || fail "no message box"

@@ -16,24 +16,6 @@ if [ "${1:-}" = --inside ]; then
   enter_program
   sni() { "$KWIL_SNI_TOOL" "$@"; }
   registered() { [ -n "$(sni items 2>/dev/null)" ]; }
-  no_list_window() { ! list_window; }
-  # popup_menu: a visible window of kwil taller than a caption bar and not a
-  # list window: the tray menu opened by the program itself.
-  popup_menu() {
-    local w
-    for w in $(xdotool search --onlyvisible --class kwil 2>/dev/null); do
-      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = 'Kwil!' ] && continue
-      eval "$(xdotool getwindowgeometry --shell "$w")"
-      [ "$HEIGHT" -ge 200 ] && return 0
-    done
-    return 1
-  }
-  no_popup_menu() { ! popup_menu; }
-  hide_list() {
-    list_window || return 0
-    xdotool windowactivate --sync "$W" key alt+F4 2>/dev/null || xdotool key alt+F4
-    wait_for 10 no_list_window || fail "the list window did not hide"
-  }
 
   ./kwil 2>../kwil.err &
   pid=$!

@@ -12,24 +12,6 @@ source "$(dirname "$(readlink -f "$0")")/kwil_session.sh"
 
 if [ "${1:-}" = --inside ]; then
   enter_program
-  no_list_window() { ! list_window; }
-  # popup_menu: a visible window of kwil taller than a caption bar and not a
-  # list window: the tray menu. Sets X, Y, WIDTH, HEIGHT.
-  popup_menu() {
-    local w
-    for w in $(xdotool search --onlyvisible --class kwil 2>/dev/null); do
-      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = 'Kwil!' ] && continue
-      eval "$(xdotool getwindowgeometry --shell "$w")"
-      [ "$HEIGHT" -ge 200 ] && return 0
-    done
-    return 1
-  }
-  no_popup_menu() { ! popup_menu; }
-  hide_list() {
-    list_window || return 0
-    xdotool windowactivate --sync "$W" key alt+F4 2>/dev/null || xdotool key alt+F4
-    wait_for 10 no_list_window || fail "the list window did not hide"
-  }
   click_icon() { # click_icon BUTTON [REPEAT]
     tray_icon || fail "no tray icon"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat "${2:-1}" --delay 80 "$1"
