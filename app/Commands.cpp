@@ -6,6 +6,7 @@
 #include "db/Settings.h"
 #include "notes/DesktopSelect.h"
 #include "notes/NoteText.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SingleInstance.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimeZone>
 #include <QUrl>
@@ -302,17 +302,6 @@ QByteArray NotesToICalendar(TdbmBase& db, const QString& userID, TDateTime now)
     q.close();
     line(QStringLiteral("END:VCALENDAR"));
     return out;
-}
-
-bool WriteFileWhole(const QString& file, const QByteArray& data, QString* error)
-{
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        *error = QStringLiteral("ファイルに書き込めません: %1 (%2)").arg(file, f.errorString());
-        f.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 TRssRunSettings FeedRunSettings(const TSettings& settings, const QRect& workArea, TDateTime now)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileWrite.h"
+
 #include "app/CommandLine.h"
 #include "feeds/RssThread.h"
 #include "platform/DateTime.h"
@@ -41,9 +43,6 @@ int32_t InsertNewNote(TdbmNotes& db, const TSettings& settings, int32_t type, in
 
 // The user's notes as an iCalendar file (RFC 5545) of VTODO items.
 QByteArray NotesToICalendar(TdbmBase& db, const QString& userID, TDateTime now);
-// Writes data to file through a temporary file and a rename: a failure leaves
-// whatever was there before. False with a message when it fails.
-bool WriteFileWhole(const QString& file, const QByteArray& data, QString* error);
 // RFC 5545 TEXT escaping and the folding of one content line (CRLF included).
 QString ICalendarText(const QString& text);
 QByteArray ICalendarLine(const QString& line);

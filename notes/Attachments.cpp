@@ -1,6 +1,7 @@
 #include "Attachments.h"
 
 #include "db/DBModFusen.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "viewer/ImageView.h"
 #include "viewer/PictureDecode.h"
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QSaveFile>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -296,12 +296,9 @@ void TFusenAttachments::ToolButtonClick(int32_t key)
             if (!ShowPicture(key, data, name)) {
                 const QString path = platform::fileDialogs().saveFileName(name, {}, {});
                 if (!path.isEmpty()) {
-                    // Written whole or not at all: a failed write leaves any
-                    // earlier file of that name as it was.
-                    QSaveFile out(path);
-                    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() ||
-                        !out.commit()) {
-                        qCWarning(lcAttach) << "save failed:" << path << out.errorString();
+                    QString reason;
+                    if (!WriteFileWhole(path, data, &reason)) {
+                        qCWarning(lcAttach) << "save failed:" << reason;
                         throw std::runtime_error(
                             QStringLiteral("ファイルを保存できませんでした。").toStdString());
                     }

@@ -1,6 +1,7 @@
 #include "ImageView.h"
 
 #include "db/DBModFusen.h"
+#include "platform/FileWrite.h"
 #include "platform/Platform.h"
 #include "viewer/ImagePlugins.h"
 #include "viewer/PictureDecode.h"
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QWindow>
 #include <cmath>
@@ -313,8 +313,8 @@ void TImageViewDialog::actFileSaveExecute()
         if (sqlAttach.next()) {
             const QByteArray data = sqlAttach.field(QStringLiteral("DATA")).asBytes();
             sqlAttach.close();
-            QSaveFile out(path);
-            if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+            QString reason;
+            if (!WriteFileWhole(path, data, &reason))
                 throw std::runtime_error(
                     QStringLiteral("ファイルを保存できませんでした。").toStdString());
         }
