@@ -258,9 +258,8 @@ void TestMainForm::upgradesAVersion10DatabaseWithOneRestart()
     old.exec({"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, MEMO, STIME, COMPLETED)",
               "values (1, 'DefaultUser', 1, 0, '古い付箋', '以前からある本文', "
               "'2020-01-01 10:00', 1)"});
-    old.module().Disconnect();
     ProgramFolderFixture folder;
-    QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    folder.copyDatabase(old);
 
     {
         TdbmNotes db;
@@ -324,9 +323,8 @@ void TestMainForm::upgradesAVersion11DatabaseInTheSameStart()
               "'2020-01-01 10:00', 1)"});
     old.exec({"insert into FUSEN (IDKEY, USERID, FTYPE, FGROUP, TITLE, STIME, COMPLETED)",
               "values (2, 'Other', 1, 0, '本文なし', '2020-01-02 10:00', 1)"});
-    old.module().Disconnect();
     ProgramFolderFixture folder;
-    QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    folder.copyDatabase(old);
 
     TdbmNotes db;
     TMainForm form(db);
@@ -382,9 +380,8 @@ void TestMainForm::failedUpgradeLeavesTheDatabaseAsItWas()
     else
         old.exec({"create trigger FUSEN_AU_SIG for FUSEN active before update position 5",
                   "as begin end"});
-    old.module().Disconnect();
     ProgramFolderFixture folder;
-    QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    folder.copyDatabase(old);
     {
         TdbmNotes db;
         TMainForm form(db);
@@ -431,9 +428,8 @@ void TestMainForm::failedIndexFillIsFinishedByTheNextStart()
     old.exec({"create trigger TEST_REFUSE_12 for VERINFO active before insert position 0", "as",
               "begin", "  if (new.VERSION = '1.2') then", "    exception E_KWIL_PROTECTED;",
               "end"});
-    old.module().Disconnect();
     ProgramFolderFixture folder;
-    QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    folder.copyDatabase(old);
     {
         TdbmNotes db;
         TMainForm form(db);
@@ -469,9 +465,8 @@ void TestMainForm::versionRowOneZeroOnlyEndsWithDuplicateKey()
     old.exec({"create table VERINFO (VERSION VARCHAR(10) NOT NULL PRIMARY KEY,",
               "UPDTIME TIMESTAMP DEFAULT 'NOW' NOT NULL, MEMO VARCHAR(100))"});
     old.exec({"insert into VERINFO(VERSION,MEMO) values('1.0','初期リリース')"});
-    old.module().Disconnect();
     ProgramFolderFixture folder;
-    QVERIFY(QFile::copy(old.path(), folder.file(QStringLiteral("KWIL.FDB"))));
+    folder.copyDatabase(old);
     {
         TdbmNotes db;
         TMainForm form(db);

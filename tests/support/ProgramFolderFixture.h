@@ -33,6 +33,14 @@ public:
         }
     }
 
+    // The program's database becomes a copy of db's, taken once db is
+    // disconnected (an embedded attachment holds the file exclusively).
+    void copyDatabase(TestDatabase& db, const QString& as = QStringLiteral("KWIL.FDB")) const
+    {
+        db.module().Disconnect();
+        QVERIFY(QFile::copy(db.path(), file(as)));
+    }
+
 private:
     QTemporaryDir FDir;
 };
