@@ -60,9 +60,7 @@ TInstanceReply TCommandServer::Run(const TCommand& command)
         case TCommand::New: {
             int32_t type = 0, group = 0;
             QString error;
-            if (!CheckNewNoteBody(command.Body, &error) ||
-                !ResolveTypeAndGroup(FForm.db(), command.TypeName, command.GroupName, &type, &group,
-                                     &error)) {
+            if (!ResolveNewNote(FForm.db(), command, &type, &group, &error)) {
                 reply.Err = error + u'\n';
                 break;
             }

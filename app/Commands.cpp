@@ -161,6 +161,13 @@ bool CheckNewNoteBody(const QString& body, QString* error)
     return false;
 }
 
+bool ResolveNewNote(TdbmBase& db, const TCommand& command, int32_t* type, int32_t* group,
+                    QString* error)
+{
+    return CheckNewNoteBody(command.Body, error) &&
+           ResolveTypeAndGroup(db, command.TypeName, command.GroupName, type, group, error);
+}
+
 int32_t InsertNewNote(TdbmNotes& db, const TSettings& settings, int32_t type, int32_t group,
                       const QString& title, const QString& body, TDateTime now)
 {
@@ -392,9 +399,7 @@ TInstanceReply RunCommandDirectly(const TCommand& command)
             case TCommand::New: {
                 int32_t type = 0, group = 0;
                 QString error;
-                if (!CheckNewNoteBody(command.Body, &error) ||
-                    !ResolveTypeAndGroup(db, command.TypeName, command.GroupName, &type, &group,
-                                         &error)) {
+                if (!ResolveNewNote(db, command, &type, &group, &error)) {
                     reply.Err = error;
                     break;
                 }

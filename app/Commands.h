@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/FileWrite.h"
-
 #include "app/CommandLine.h"
 #include "feeds/RssThread.h"
 #include "platform/DateTime.h"
+#include "platform/FileWrite.h"
 
 #include <QByteArray>
 #include <QRect>
@@ -35,6 +34,10 @@ bool ResolveTypeAndGroup(TdbmBase& db, const QString& typeName, const QString& g
                          int32_t* type, int32_t* group, QString* error);
 // Whether a new note's body fits; the message when it does not.
 bool CheckNewNoteBody(const QString& body, QString* error);
+// What a --new command asks for, checked: its body fits and its type and
+// group names are known. False with the message for the user otherwise.
+bool ResolveNewNote(TdbmBase& db, const TCommand& command, int32_t* type, int32_t* group,
+                    QString* error);
 
 // Stores a new note as the program's new-note command would (DefaultPos, start
 // now, no end, not anchored, not completed) in one unit of work; its key.
